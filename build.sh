@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Kolikkari's two set-up commands on a Debian machine:
+#   ./build.sh run    install what is missing, build, start rahvik
+#   ./build.sh test   install what is missing, build, run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+run_packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev
+              console-data console-setup-linux)
+test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
+               xvfb xauth xdotool imagemagick clang libclang-rt-14-dev)
+
+install_missing() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends "${missing[@]}"
+}
+
+build() {
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build build
+}
+
+case "${1:-}" in
+run)
+    install_missing "${run_packages[@]}"
+    build -DKOLIKKARI_TESTS=OFF
+    cd build && exec ./rahvik
+    ;;
+test)
+    install_missing "${run_packages[@]}" "${test_packages[@]}"
+    build -DKOLIKKARI_TESTS=ON
+    cd build && ctest --output-on-failure -j "$(nproc)"
+    ;;
+*)
+    echo "usage: ./build.sh run | test" >&2
+    exit 2
+    ;;
+esac

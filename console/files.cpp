@@ -1,0 +1,117 @@
+// Binary files by number: opened once, read strictly forward, zeros past the end.
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console.h"
+#include "session.h"
+
+struct open_file {
+    int handle = -1; // -1 when the number is not in use
+    std::string name;
+    bool binary = false;
+    uint32_t position = 0; // byte offset of the next read
+};
+constexpr int file_numbers = 256; // 1 to 255 are usable
+static open_file files[file_numbers];
+
+// The message of a refused open or read, from the system's reason.
+static const char* access_message(int error) {
+    switch (error) {
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN: return "Permission denied"; // shared or locked by another program
+    default: return "Path/File access error";
+    }
+}
+
+static bool directory_exists(const std::string& name) {
+    std::string::size_type slash = name.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    struct stat info;
+    return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Read and write, else write only, else read only: the first that succeeds.
+static int open_with_fallbacks(const char* name) {
+    int handle = open(name, O_RDWR | O_CLOEXEC);
+    if (handle >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) return handle;
+    handle = open(name, O_WRONLY | O_CLOEXEC);
+    if (handle >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) return handle;
+    return open(name, O_RDONLY | O_CLOEXEC);
+}
+
+void open_binary(const text& name, int file_number) {
+    if (file_number == -1) fail("Illegal function call");
+    if (name.empty() || name.find('\0') != text::npos || file_number < 1 || file_number > 255)
+        fail("Bad file name or number");
+    open_file& file = files[file_number];
+    if (file.handle >= 0) fail("File already open");
+
+    int handle = open_with_fallbacks(name.c_str());
+    if (handle < 0 && errno == ENOENT) {
+        // Missing: create it empty (never over an existing file), then open it.
+        int created = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (created < 0 && errno != EEXIST) {
+            int error = errno;
+            if (error == ENOENT || error == ENOTDIR)
+                fail(directory_exists(name) ? "File not found" : "Path not found");
+            if (error == ENOSPC || error == EDQUOT || error == EMLINK) fail("Too many files");
+            fail(access_message(error));
+        }
+        if (created >= 0) close(created);
+        handle = open_with_fallbacks(name.c_str());
+    }
+    if (handle < 0) {
+        if (errno == ENOTDIR) fail("Path not found");
+        if (errno == ENOENT) fail(directory_exists(name) ? "File not found" : "Path not found");
+        if (errno == ENAMETOOLONG) fail("Bad file name or number");
+        fail(access_message(errno));
+    }
+    file.handle = handle;
+    file.name = name;
+    file.binary = true;
+    file.position = 0;
+}
+
+// Fills n bytes from the read position; what the file does not have is zero.
+static void read_into(int file_number, char* bytes, size_t n) {
+    if (file_number < 1 || file_number > 255 || files[file_number].handle < 0)
+        fail("Bad file name or number");
+    open_file& file = files[file_number];
+    if (!file.binary) fail("Bad file mode");
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(file.handle, bytes + got, n - got, static_cast<off_t>(file.position) + got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) fail(access_message(errno));
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    for (size_t i = got; i < n; ++i) bytes[i] = 0;
+    file.position += static_cast<uint32_t>(got);
+}
+
+void read_bytes(int file_number, text& t) {
+    if (t.empty()) {
+        read_into(file_number, nullptr, 0);
+        return;
+    }
+    read_into(file_number, t.data(), t.size());
+}
+
+int16_t read_word(int file_number) {
+    char bytes[2];
+    read_into(file_number, bytes, 2);
+    return static_cast<int16_t>(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8);
+}
+
+void close_all_files() {
+    for (open_file& file : files)
+        if (file.handle >= 0) {
+            close(file.handle);
+            file = open_file{};
+        }
+}

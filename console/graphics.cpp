@@ -1,0 +1,100 @@
+// Filled boxes, the colour-table ports and the mode 13h frame buffer.
+#include <algorithm>
+#include <cmath>
+
+#include "console.h"
+#include "session.h"
+
+// The graphics cursor: where the last box ended. Nothing reads it, but it is
+// part of the state a mode switch resets.
+static int16_t graphics_x = 0;
+static int16_t graphics_y = 0;
+static uint16_t video_segment = 0;
+
+void reset_graphics_state() {
+    bool small = screen.mode == video_mode::mode_13h;
+    graphics_x = small ? mode13_width / 2 : mode12_width / 2;
+    graphics_y = small ? mode13_height / 2 : mode12_height / 2;
+}
+
+// A single corner coordinate: to the nearest integer, halves to even, then the
+// low 16 bits of the 32-bit result as a signed number.
+static int16_t pixel_coordinate(float v) {
+    double nearest = std::nearbyint(static_cast<double>(v));
+    int64_t whole = std::isnan(nearest)            ? 0
+                    : nearest > 2147483647.0       ? 2147483647
+                    : nearest < -2147483648.0      ? -2147483648LL
+                                                   : static_cast<int64_t>(nearest);
+    return static_cast<int16_t>(static_cast<uint16_t>(whole & 0xFFFF));
+}
+
+static int16_t low16(int v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+void fill_box(int x1_in, int y1_in, int x2_in, int y2_in, int colour_in) {
+    int16_t x1 = low16(x1_in), y1 = low16(y1_in), x2 = low16(x2_in), y2 = low16(y2_in);
+    int16_t colour = low16(colour_in);
+    if (screen.mode == video_mode::text) fail("Illegal function call");
+    bool small = screen.mode == video_mode::mode_13h;
+    int width = small ? mode13_width : mode12_width;
+    int height = small ? mode13_height : mode12_height;
+
+    int value = (colour == -1 ? screen.color : colour) & 0xFF;
+    if (!small && value > 15) value = 15;
+
+    graphics_x = x2;
+    graphics_y = y2;
+    int left = std::min(x1, x2), right = std::max(x1, x2);
+    int top = std::min(y1, y2), bottom = std::max(y1, y2);
+    if (right < 0 || left > width - 1 || bottom < 0 || top > height - 1) return;
+    left = std::max(left, 0), right = std::min(right, width - 1);
+    top = std::max(top, 0), bottom = std::min(bottom, height - 1);
+
+    machine& m = *the_machine;
+    bool changed = false;
+    for (int y = top; y <= bottom; ++y) {
+        uint8_t* row = small ? m.frame_buffer + y * mode13_width : m.planes[y];
+        for (int x = left; x <= right; ++x) {
+            changed |= row[x] != value;
+            row[x] = static_cast<uint8_t>(value);
+        }
+    }
+    if (changed) mark_changed();
+}
+
+void fill_box(int x1, int y1, float x2, float y2, int colour) {
+    fill_box(x1, y1, pixel_coordinate(x2), pixel_coordinate(y2), colour);
+}
+
+void load_dac(uint16_t port, uint8_t value) {
+    machine& m = *the_machine;
+    switch (port) {
+    case 0x3C8:
+        m.dac_write_index = value;
+        m.dac_component = 0;
+        break;
+    case 0x3C9:
+        m.dac[m.dac_write_index][m.dac_component] = value & 63;
+        if (++m.dac_component == 3) {
+            m.dac_component = 0;
+            ++m.dac_write_index;
+        }
+        mark_changed();
+        break;
+    default: break; // 3C7h selects a read position: nothing to see
+    }
+}
+
+void set_video_segment(uint16_t segment) { video_segment = segment; }
+
+void poke_video(uint16_t offset, uint8_t value) {
+    if (video_segment != 0xA000) return;
+    uint8_t& cell = the_machine->frame_buffer[offset];
+    if (cell == value) return;
+    cell = value;
+    mark_changed();
+}
+
+void beep() {
+    the_machine->beep_count.fetch_add(1);
+    mark_changed();
+}

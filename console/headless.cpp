@@ -1,0 +1,178 @@
+#include "headless.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+// Real time a settle may take before the driver gives up on a program.
+constexpr int64_t settle_limit_ns = 60LL * 1000000000;
+constexpr int64_t settle_step_ns = 20000000;
+
+static int64_t now_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool headless_machine::start(const std::string& program_path, uint32_t start_hundredths,
+                             std::string* reason, int stdin_fd, int stdout_fd) {
+    m = create_machine(clock_source::virtual_ticks, &fd);
+    if (!m) {
+        *reason = "cannot create the machine";
+        return false;
+    }
+    m->start_hundredths = start_hundredths % hundredths_per_day;
+    if (access(program_path.c_str(), X_OK) != 0) {
+        *reason = "cannot run " + program_path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string variable = std::string(machine_variable) + "=" + std::to_string(fd) + ":-1";
+    std::vector<std::string> environment{variable};
+    for (char** entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, machine_variable, std::strlen(machine_variable)) != 0)
+            environment.push_back(*entry);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = program_path;
+    char* argv[] = {path.data(), nullptr};
+
+    program = fork();
+    if (program < 0) {
+        *reason = std::string("cannot start a process: ") + std::strerror(errno);
+        return false;
+    }
+    if (program == 0) {
+        if (stdin_fd >= 0) dup2(stdin_fd, 0);
+        if (stdout_fd >= 0) dup2(stdout_fd, 1);
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    return settle();
+}
+
+// Reaps the started program once it has ended.
+static void reap(headless_machine& h) {
+    if (h.program <= 0 || h.exit_status >= 0) return;
+    int status;
+    if (waitpid(h.program, &status, WNOHANG) == h.program)
+        h.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+static bool alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+
+// Every program waits again: idle since the latest event, waiting for a child
+// that is itself on the machine, or ended.
+static bool quiet(headless_machine& h) {
+    machine& m = *h.m;
+    reap(h);
+    uint32_t event = m.event_count.load();
+    bool started_registered = false;
+    for (int i = 0; i < process_slot_count; ++i) {
+        process_slot& s = m.processes[i];
+        pid_t pid = s.pid.load();
+        if (pid == 0) continue;
+        auto state = static_cast<process_state>(s.state.load());
+        if (pid == h.program) started_registered = true;
+        if (state == process_state::ended || state == process_state::free) continue;
+        bool gone = pid == h.program ? h.exit_status >= 0 : !alive(pid);
+        if (gone) continue; // ended without saying so
+        if (state == process_state::running) return false;
+        if (state == process_state::idle && s.idle_event.load() != event) return false;
+        if (state == process_state::waiting_child) {
+            bool child_on_machine = false;
+            for (int j = 0; j < process_slot_count; ++j) {
+                process_slot& c = m.processes[j];
+                auto child_state = static_cast<process_state>(c.state.load());
+                if (c.pid.load() != 0 && c.parent_slot == i && child_state != process_state::ended &&
+                    alive(c.pid.load()))
+                    child_on_machine = true;
+            }
+            if (!child_on_machine) return false;
+        }
+    }
+    // Until it has taken its slot, the started program is still starting up.
+    return started_registered || h.exit_status >= 0;
+}
+
+bool headless_machine::settle() {
+    int64_t deadline = now_ns() + settle_limit_ns;
+    while (!quiet(*this)) {
+        if (now_ns() > deadline) return false;
+        uint32_t count = m->process_count.load();
+        if (quiet(*this)) break;
+        futex_wait(m->process_count, count, settle_step_ns);
+    }
+    return true;
+}
+
+size_t headless_machine::type(const std::vector<key_entry>& keys) {
+    size_t taken = 0;
+    while (taken < keys.size()) {
+        size_t before = taken;
+        while (taken < keys.size() && keys_waiting(*m) < key_buffer_size - 1)
+            push_key(*m, keys[taken++]);
+        settle();
+        if (taken == before) break; // full, and nobody reads: the rest is lost
+    }
+    for (size_t lost = taken; lost < keys.size(); ++lost) m->beep_count.fetch_add(1);
+    return taken;
+}
+
+bool headless_machine::tick() {
+    m->tick_count.fetch_add(1);
+    signal_event(*m);
+    return settle();
+}
+
+uint64_t headless_machine::ticks() const { return m->tick_count.load(); }
+
+bool headless_machine::run(double seconds) {
+    uint64_t start = ticks();
+    while (static_cast<double>(ticks() - start) * 65536.0 / pit_hz < seconds)
+        if (!tick()) return false;
+    return true;
+}
+
+bool headless_machine::all_ended() {
+    reap(*this);
+    if (exit_status < 0) return false;
+    for (auto& s : m->processes) {
+        pid_t pid = s.pid.load();
+        if (pid != 0 && pid != program && static_cast<process_state>(s.state.load()) !=
+                                              process_state::ended && alive(pid))
+            return false;
+    }
+    return true;
+}
+
+void headless_machine::power_off() {
+    if (!m) return;
+    m->power_off.store(1);
+    signal_event(*m);
+    if (program > 0 && exit_status < 0) {
+        int64_t deadline = now_ns() + 5LL * 1000000000;
+        while (exit_status < 0 && now_ns() < deadline) {
+            reap(*this);
+            usleep(1000);
+        }
+        if (exit_status < 0) {
+            kill(program, SIGKILL);
+            int status;
+            waitpid(program, &status, 0);
+            exit_status = 128 + SIGKILL;
+        }
+    }
+}
+
+headless_machine::~headless_machine() {
+    power_off();
+    if (m) munmap(m, sizeof(machine));
+    if (fd >= 0) close(fd);
+}

@@ -1,0 +1,39 @@
+// The headless front end: a machine with a virtual clock, owned by a driver
+// (kolikkari-drive, or a test) that starts a program on it, types keys, moves
+// the clock tick by tick and lets the programs run until they wait again.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "machine.h"
+
+struct headless_machine {
+    machine* m = nullptr;
+    int fd = -1;
+    pid_t program = -1; // the program the driver started
+    int exit_status = -1; // its exit code once it has ended (128 + signal if killed)
+
+    // Creates the machine with the clock at the given time of day and starts
+    // program in the current folder; stdin_fd and stdout_fd, when not -1, become
+    // the program's standard input and output. False with a reason on failure.
+    bool start(const std::string& program_path, uint32_t start_hundredths, std::string* reason,
+               int stdin_fd = -1, int stdout_fd = -1);
+    // Runs until every program waits again: polls with nothing new, waits for
+    // its child, or has ended. False if that does not happen within a minute.
+    bool settle();
+    // Puts keys into the type-ahead buffer as it has room, letting the programs
+    // run in between; returns how many were taken (the rest found it full).
+    size_t type(const std::vector<key_entry>& keys);
+    // Moves the clock one PC tick and settles.
+    bool tick();
+    // Ticks until at least seconds have passed.
+    bool run(double seconds);
+    uint64_t ticks() const;
+    // True once the started program and every program on the machine have ended.
+    bool all_ended();
+    // Switches the machine off: every program ends with exit code 0.
+    void power_off();
+    ~headless_machine();
+};

@@ -1,0 +1,55 @@
+// Keeping a polling program cool: the programs busy-poll the clock and the
+// keyboard, and after many polls in a row with nothing new the next poll sleeps
+// until the next tick or key. A program sees the same values as a fast busy
+// loop would; only the number of idle passes changes.
+#include <cstdlib>
+
+#include "session.h"
+
+// More than the 100 polls of a keyboard flush, so a flush never sleeps.
+constexpr uint32_t idle_poll_limit = 256;
+// With the host clock a sleep ends at the next tick; a little later is safe.
+constexpr int64_t tick_margin_ns = 200000;
+
+static uint32_t quiet_polls = 0;
+static uint32_t seen_event = 0;
+static uint32_t seen_change = 0;
+
+static void sleep_until_event(uint32_t event) {
+    machine& m = *the_machine;
+    if (m.clock == clock_source::host) {
+        futex_wait(m.event_count, event, nanoseconds_to_next_tick() + tick_margin_ns);
+        return;
+    }
+    if (m.self_clocked) {
+        m.tick_count.fetch_add(1);
+        signal_event(m);
+        return;
+    }
+    // Virtual clock: tell the driver that this program waits, then sleep until
+    // it moves the clock, types a key or powers off.
+    int slot = program_slot();
+    if (slot >= 0) {
+        m.processes[slot].idle_event.store(event);
+        set_process_state(process_state::idle);
+    }
+    while (m.event_count.load() == event && !m.power_off.load())
+        futex_wait(m.event_count, event, -1);
+    if (slot >= 0) set_process_state(process_state::running);
+}
+
+void note_poll(bool news) {
+    machine& m = *the_machine;
+    if (m.power_off.load(std::memory_order_relaxed)) power_off_exit();
+    uint32_t event = m.event_count.load();
+    uint32_t change = m.change_count.load(std::memory_order_relaxed);
+    if (news || event != seen_event || change != seen_change) {
+        seen_event = event;
+        seen_change = change;
+        quiet_polls = 0;
+        return;
+    }
+    if (++quiet_polls < idle_poll_limit) return;
+    quiet_polls = 0;
+    sleep_until_event(event);
+}

@@ -1,0 +1,141 @@
+#include "render.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "code_page.h"
+#include "font.h"
+
+// ---------------------------------------------------------------- pictures
+
+static void render_text_mode(const machine& m, screen_image& image) {
+    image.width = text_columns * 9;
+    image.height = text_rows * 16;
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
+    for (int row = 0; row < text_rows; ++row)
+        for (int column = 0; column < text_columns; ++column) {
+            uint8_t b = m.text_cells[row][column][0];
+            uint8_t attribute = m.text_cells[row][column][1];
+            uint8_t ink = attribute & 15, paper = attribute >> 4 & 7;
+            // Box-drawing characters run on into the ninth column.
+            bool ninth = b >= 0xC0 && b <= 0xDF;
+            for (int y = 0; y < 16; ++y) {
+                uint8_t dots = font_8x16[b][y];
+                uint8_t* out = &image.pixels[(row * 16 + y) * image.width + column * 9];
+                for (int x = 0; x < 8; ++x) out[x] = (dots & (0x80 >> x)) ? ink : paper;
+                out[8] = ninth && (dots & 1) ? ink : paper;
+            }
+        }
+}
+
+void render_screen(const machine& m, screen_image& image) {
+    std::memcpy(image.palette, m.dac, sizeof image.palette);
+    switch (m.mode) {
+    case video_mode::mode_13h:
+        image.width = mode13_width;
+        image.height = mode13_height;
+        image.pixels.assign(m.frame_buffer, m.frame_buffer + mode13_width * mode13_height);
+        break;
+    case video_mode::mode_12h:
+        image.width = mode12_width;
+        image.height = mode12_height;
+        image.pixels.assign(&m.planes[0][0], &m.planes[0][0] + mode12_width * mode12_height);
+        break;
+    default: render_text_mode(m, image); break;
+    }
+}
+
+// ---------------------------------------------------------------- text
+
+struct cell_geometry {
+    int columns, rows, height;
+};
+
+static cell_geometry cells_of(const machine& m) {
+    if (m.mode == video_mode::mode_13h) return {40, 25, 8};
+    if (m.mode == video_mode::mode_12h) return {80, 30, 16};
+    return {text_columns, text_rows, 16};
+}
+
+// The dots of a cell as a key for the glyph tables (16 rows of 8 bits).
+struct glyph_key {
+    uint64_t upper = 0, lower = 0;
+    bool operator==(const glyph_key&) const = default;
+};
+struct glyph_hash {
+    size_t operator()(const glyph_key& k) const { return k.upper * 31 ^ k.lower; }
+};
+
+// Glyph to code, preferring printable ASCII, then the rest of the upper half,
+// then the control pictures, for glyphs that two codes share.
+static std::unordered_map<glyph_key, int, glyph_hash> make_glyph_table(int height) {
+    std::unordered_map<glyph_key, int, glyph_hash> table;
+    auto add = [&](int code) {
+        glyph_key key;
+        for (int r = 0; r < height; ++r) {
+            uint8_t dots = height == 8 ? font_8x8[code][r] : font_8x16[code][r];
+            (r < 8 ? key.upper : key.lower) |= static_cast<uint64_t>(dots) << (8 * (r % 8));
+        }
+        table.emplace(key, code);
+    };
+    for (int code = 0x20; code < 0x7F; ++code) add(code);
+    for (int code = 0x80; code < 0x100; ++code) add(code);
+    for (int code = 1; code < 0x20; ++code) add(code);
+    add(0x7F);
+    return table;
+}
+
+static const uint8_t* cell_pixel_row(const machine& m, int y) {
+    return m.mode == video_mode::mode_13h ? m.frame_buffer + y * mode13_width : m.planes[y];
+}
+
+static int match_cell(const machine& m, int row, int column) {
+    static const auto small = make_glyph_table(8);
+    static const auto big = make_glyph_table(16);
+    cell_geometry g = cells_of(m);
+    glyph_key key;
+    for (int r = 0; r < g.height; ++r) {
+        const uint8_t* pixels = cell_pixel_row(m, row * g.height + r) + column * 8;
+        uint8_t dots = 0;
+        for (int x = 0; x < 8; ++x)
+            if (pixels[x]) dots |= 0x80 >> x;
+        (r < 8 ? key.upper : key.lower) |= static_cast<uint64_t>(dots) << (8 * (r % 8));
+    }
+    if (key == glyph_key{}) return ' ';
+    const auto& table = g.height == 8 ? small : big;
+    auto found = table.find(key);
+    return found == table.end() ? -1 : found->second;
+}
+
+std::vector<std::string> screen_rows(const machine& m) {
+    cell_geometry g = cells_of(m);
+    std::vector<std::string> rows;
+    for (int row = 0; row < g.rows; ++row) {
+        std::string line;
+        for (int column = 0; column < g.columns; ++column) {
+            int code = m.mode == video_mode::text ? m.text_cells[row][column][0]
+                                                  : match_cell(m, row, column);
+            if (code < 0) line += '?';
+            else append_utf8(line, cp437_to_unicode(static_cast<uint8_t>(code)));
+        }
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+int cell_color(const machine& m, int row, int column) {
+    cell_geometry g = cells_of(m);
+    if (row < 1 || row > g.rows || column < 1 || column > g.columns) return -1;
+    if (m.mode == video_mode::text) return m.text_cells[row - 1][column - 1][1] & 15;
+    int color = -1;
+    for (int r = 0; r < g.height; ++r) {
+        const uint8_t* pixels = cell_pixel_row(m, (row - 1) * g.height + r) + (column - 1) * 8;
+        for (int x = 0; x < 8; ++x) {
+            if (!pixels[x]) continue;
+            if (color >= 0 && color != pixels[x]) return -2;
+            color = pixels[x];
+        }
+    }
+    return color;
+}

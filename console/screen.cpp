@@ -1,0 +1,211 @@
+// Screen modes and text output: the text grid of each mode, the cursor, line
+// ends and the scroll region that leaves the last row alone.
+#include <cstdio>
+#include <cstring>
+
+#include "code_page.h"
+#include "console.h"
+#include "font.h"
+#include "palette.h"
+#include "session.h"
+
+screen_state screen;
+
+// ---------------------------------------------------------------- geometry
+
+struct mode_geometry {
+    int columns, rows;
+    int cell_height; // pixels; 0 for the text mode
+};
+
+static mode_geometry geometry_of(video_mode m) {
+    switch (m) {
+    case video_mode::mode_13h: return {40, 25, 8};
+    case video_mode::mode_12h: return {80, 30, 16};
+    default: return {text_columns, text_rows, 0};
+    }
+}
+
+void sync_hardware_cursor() {
+    the_machine->cursor_row = static_cast<uint8_t>(screen.cursor_row);
+    the_machine->cursor_column = static_cast<uint8_t>(screen.cursor_column);
+}
+
+// The pixel row of y and its width in the hardware's current graphics mode.
+static uint8_t* pixel_row(int y) {
+    machine& m = *the_machine;
+    if (m.mode == video_mode::mode_13h) return m.frame_buffer + y * mode13_width;
+    return m.planes[y];
+}
+
+static int pixel_width() {
+    return the_machine->mode == video_mode::mode_13h ? mode13_width : mode12_width;
+}
+
+// ---------------------------------------------------------------- cells
+
+// Draws b at a cell of the grid, in the mode the hardware is in.
+void draw_cell(int row, int column, uint8_t b, int color) {
+    machine& m = *the_machine;
+    bool changed = false;
+    if (m.mode == video_mode::text) {
+        uint8_t* cell = m.text_cells[row - 1][column - 1];
+        changed = cell[0] != b || cell[1] != text_attribute;
+        cell[0] = b;
+        cell[1] = text_attribute;
+    } else {
+        bool small = m.mode == video_mode::mode_13h;
+        int height = small ? 8 : 16;
+        const uint8_t* glyph = small ? font_8x8[b] : font_8x16[b];
+        auto ink = static_cast<uint8_t>(color);
+        for (int r = 0; r < height; ++r) {
+            uint8_t* pixels = pixel_row((row - 1) * height + r) + (column - 1) * 8;
+            for (int x = 0; x < 8; ++x) {
+                uint8_t value = (glyph[r] & (0x80 >> x)) ? ink : 0;
+                changed |= pixels[x] != value;
+                pixels[x] = value;
+            }
+        }
+    }
+    if (changed) mark_changed();
+}
+
+// Text written in the start-up text mode goes to the host's standard output too.
+static void echo(const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+}
+
+// Moves the scroll region, rows 1 to rows - 1, up one text row.
+static void scroll_region() {
+    machine& m = *the_machine;
+    int last = screen.rows - 1;
+    if (m.mode == video_mode::text) {
+        std::memmove(m.text_cells[0], m.text_cells[1], sizeof m.text_cells[0] * (last - 1));
+        for (auto& cell : m.text_cells[last - 1]) {
+            cell[0] = ' ';
+            cell[1] = text_attribute;
+        }
+    } else {
+        int height = geometry_of(m.mode).cell_height;
+        int width = pixel_width();
+        for (int y = 0; y < (last - 1) * height; ++y)
+            std::memcpy(pixel_row(y), pixel_row(y + height), width);
+        for (int y = (last - 1) * height; y < last * height; ++y)
+            std::memset(pixel_row(y), 0, width);
+    }
+    mark_changed();
+}
+
+// ---------------------------------------------------------------- operations
+
+void set_screen_mode(video_mode m) {
+    if (m == screen.mode) return;
+    machine& hw = *the_machine;
+    hw.mode = m;
+    std::memset(hw.frame_buffer, 0, sizeof hw.frame_buffer);
+    std::memset(hw.planes, 0, sizeof hw.planes);
+    for (auto& row : hw.text_cells)
+        for (auto& cell : row) {
+            cell[0] = ' ';
+            cell[1] = text_attribute;
+        }
+    load_default_palette(hw, m);
+    hw.dac_write_index = 0;
+    hw.dac_component = 0;
+    mode_geometry g = geometry_of(m);
+    screen.mode = m;
+    screen.columns = g.columns;
+    screen.rows = g.rows;
+    screen.cursor_row = 1;
+    screen.cursor_column = 1;
+    screen.color = m == video_mode::text ? text_attribute : 15;
+    reset_graphics_state();
+    sync_hardware_cursor();
+    mark_changed();
+}
+
+void clear_screen() {
+    machine& m = *the_machine;
+    if (m.mode == video_mode::text) {
+        for (auto& row : m.text_cells)
+            for (auto& cell : row) {
+                cell[0] = ' ';
+                cell[1] = text_attribute;
+            }
+    } else if (m.mode == video_mode::mode_13h) {
+        std::memset(m.frame_buffer, 0, mode13_width * mode13_height);
+    } else {
+        std::memset(m.planes, 0, sizeof m.planes);
+    }
+    screen.cursor_row = 1;
+    screen.cursor_column = 1;
+    sync_hardware_cursor();
+    mark_changed();
+}
+
+void set_color(int k) {
+    int highest = screen.mode == video_mode::mode_12h ? 15 : 255;
+    if (k < 0 || k > highest) fail("Illegal function call");
+    screen.color = k;
+}
+
+void locate(int row, int column) {
+    if (row < 1 || row > screen.rows || column < 1 || column > screen.columns)
+        fail("Illegal function call");
+    screen.cursor_row = row;
+    screen.cursor_column = column;
+    sync_hardware_cursor();
+}
+
+void line_end() {
+    screen.cursor_column = 1;
+    if (screen.cursor_row == screen.rows) screen.cursor_row = screen.rows - 1, scroll_region();
+    else if (screen.cursor_row == screen.rows - 1) scroll_region();
+    else ++screen.cursor_row;
+    sync_hardware_cursor();
+    if (screen.mode == video_mode::text) echo("\n");
+}
+
+void put_char(uint8_t b) {
+    if (screen.cursor_column == screen.columns + 1) line_end();
+    draw_cell(screen.cursor_row, screen.cursor_column, b, screen.color);
+    ++screen.cursor_column;
+    sync_hardware_cursor();
+    if (screen.mode == video_mode::text) {
+        std::string utf8;
+        append_utf8(utf8, cp437_to_unicode(b));
+        echo(utf8);
+    }
+}
+
+void write_item(const text& t) {
+    int n = static_cast<int>(t.size());
+    if (n > screen.columns - screen.cursor_column + 1 && screen.cursor_column > 1) line_end();
+    for (unsigned char b : t) put_char(b);
+}
+
+void print_line(const text& t) {
+    write_item(t);
+    line_end();
+}
+
+// ---------------------------------------------------------------- start and end
+
+// The screen as this program finds it: the hardware's mode with its grid and
+// the hardware cursor. A cursor on the last row moves up, scrolling once.
+void read_screen_state() {
+    machine& m = *the_machine;
+    mode_geometry g = geometry_of(m.mode);
+    screen.mode = m.mode;
+    screen.columns = g.columns;
+    screen.rows = g.rows;
+    screen.color = m.mode == video_mode::text ? text_attribute : 15;
+    screen.cursor_row = m.cursor_row >= 1 && m.cursor_row <= g.rows ? m.cursor_row : 1;
+    screen.cursor_column =
+        m.cursor_column >= 1 && m.cursor_column <= g.columns + 1 ? m.cursor_column : 1;
+    if (screen.cursor_row == screen.rows) {
+        screen.cursor_row = screen.rows - 1;
+        scroll_region();
+    }
+    sync_hardware_cursor();
+}
