@@ -1,0 +1,43 @@
+// A machine in the test's own process: a virtual clock that an idle program
+// moves itself, and this process attached to it as a program.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+#include "console.h"
+#include "render.h"
+#include "session.h"
+
+struct console_test : ::testing::Test {
+    machine* m = nullptr;
+    int fd = -1;
+
+    void SetUp() override {
+        m = create_machine(clock_source::virtual_ticks, &fd);
+        ASSERT_NE(m, nullptr);
+        m->self_clocked = 1;
+        attach_program(m, -1, "TEST");
+    }
+    void TearDown() override {
+        close_all_files();
+        munmap(m, sizeof(machine));
+        close(fd);
+    }
+
+    // Keys typed ahead, as the keyboard would deliver them.
+    void type(const std::string& bytes) {
+        for (unsigned char b : bytes) ASSERT_TRUE(push_key(*m, {key_kind::code, b, 0}));
+    }
+    void press(uint8_t ascii, uint8_t scan) { ASSERT_TRUE(push_key(*m, {key_kind::code, ascii, scan})); }
+
+    // Text row n (1-based) without trailing blanks, as UTF-8.
+    std::string row(int n) {
+        std::string r = screen_rows(*m).at(n - 1);
+        while (!r.empty() && r.back() == ' ') r.pop_back();
+        return r;
+    }
+};
