@@ -18,4 +18,6 @@ static void rahvik() {
     end_program();
 }
 
-int main() { return run_console_program("RAHVIK", rahvik); }
+int main() {
+    return run_console_program("RAHVIK", rahvik);
+}

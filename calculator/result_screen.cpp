@@ -16,8 +16,10 @@ void show_result() {
             set_color(6);
             float elapsed = elapsed_since(blink_mark);
             locate(7, 15);
-            if (elapsed < 0.1f) print_using_line("###.# EUR", price / euro_rate);
-            else print_line(text(13, ' '));
+            if (elapsed < 0.1f)
+                print_using_line("###.# EUR", price / euro_rate);
+            else
+                print_line(text(13, ' '));
             if (elapsed_since(blink_mark) > 1) blink_mark = timer_seconds();
             key = poll_key();
         } while (key.empty());

@@ -13,7 +13,8 @@ float elapsed_since(float mark) {
 
 void wait_elapsed(float seconds) {
     float start_mark = timer_seconds();
-    while (!(elapsed_since(start_mark) > seconds)) {}
+    while (!(elapsed_since(start_mark) > seconds)) {
+    }
 }
 
 void flush_keys() {

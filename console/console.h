@@ -17,7 +17,7 @@ using text = std::string;
 // not change it.
 struct screen_state {
     video_mode mode;
-    int columns;       // text grid
+    int columns; // text grid
     int rows;
     int cursor_row;    // 1 to rows
     int cursor_column; // 1 to columns + 1; columns + 1 is past the last column

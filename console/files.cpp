@@ -84,7 +84,8 @@ static void read_into(int file_number, char* bytes, size_t n) {
     if (!file.binary) fail("Bad file mode");
     size_t got = 0;
     while (got < n) {
-        ssize_t r = pread(file.handle, bytes + got, n - got, static_cast<off_t>(file.position) + got);
+        ssize_t r =
+            pread(file.handle, bytes + got, n - got, static_cast<off_t>(file.position) + got);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) fail(access_message(errno));
         if (r == 0) break;
@@ -105,7 +106,8 @@ void read_bytes(int file_number, text& t) {
 int16_t read_word(int file_number) {
     char bytes[2];
     read_into(file_number, bytes, 2);
-    return static_cast<int16_t>(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8);
+    return static_cast<int16_t>(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1])
+                                                                     << 8);
 }
 
 void close_all_files() {

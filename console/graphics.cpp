@@ -21,14 +21,16 @@ void reset_graphics_state() {
 // low 16 bits of the 32-bit result as a signed number.
 static int16_t pixel_coordinate(float v) {
     double nearest = std::nearbyint(static_cast<double>(v));
-    int64_t whole = std::isnan(nearest)            ? 0
-                    : nearest > 2147483647.0       ? 2147483647
-                    : nearest < -2147483648.0      ? -2147483648LL
-                                                   : static_cast<int64_t>(nearest);
+    int64_t whole = std::isnan(nearest)       ? 0
+                    : nearest > 2147483647.0  ? 2147483647
+                    : nearest < -2147483648.0 ? -2147483648LL
+                                              : static_cast<int64_t>(nearest);
     return static_cast<int16_t>(static_cast<uint16_t>(whole & 0xFFFF));
 }
 
-static int16_t low16(int v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+static int16_t low16(int v) {
+    return static_cast<int16_t>(static_cast<uint16_t>(v));
+}
 
 void fill_box(int x1_in, int y1_in, int x2_in, int y2_in, int colour_in) {
     int16_t x1 = low16(x1_in), y1 = low16(y1_in), x2 = low16(x2_in), y2 = low16(y2_in);
@@ -84,7 +86,9 @@ void load_dac(uint16_t port, uint8_t value) {
     }
 }
 
-void set_video_segment(uint16_t segment) { video_segment = segment; }
+void set_video_segment(uint16_t segment) {
+    video_segment = segment;
+}
 
 void poke_video(uint16_t offset, uint8_t value) {
     if (video_segment != 0xA000) return;

@@ -65,7 +65,9 @@ static void reap(headless_machine& h) {
         h.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-static bool alive(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+static bool alive(pid_t pid) {
+    return kill(pid, 0) == 0 || errno != ESRCH;
+}
 
 // Every program waits again: idle since the latest event, waiting for a child
 // that is itself on the machine, or ended.
@@ -90,8 +92,8 @@ static bool quiet(headless_machine& h) {
             for (int j = 0; j < process_slot_count; ++j) {
                 process_slot& c = m.processes[j];
                 auto child_state = static_cast<process_state>(c.state.load());
-                if (c.pid.load() != 0 && c.parent_slot == i && child_state != process_state::ended &&
-                    alive(c.pid.load()))
+                if (c.pid.load() != 0 && c.parent_slot == i &&
+                    child_state != process_state::ended && alive(c.pid.load()))
                     child_on_machine = true;
             }
             if (!child_on_machine) return false;
@@ -131,7 +133,9 @@ bool headless_machine::tick() {
     return settle();
 }
 
-uint64_t headless_machine::ticks() const { return m->tick_count.load(); }
+uint64_t headless_machine::ticks() const {
+    return m->tick_count.load();
+}
 
 bool headless_machine::run(double seconds) {
     uint64_t start = ticks();
@@ -145,8 +149,8 @@ bool headless_machine::all_ended() {
     if (exit_status < 0) return false;
     for (auto& s : m->processes) {
         pid_t pid = s.pid.load();
-        if (pid != 0 && pid != program && static_cast<process_state>(s.state.load()) !=
-                                              process_state::ended && alive(pid))
+        if (pid != 0 && pid != program &&
+            static_cast<process_state>(s.state.load()) != process_state::ended && alive(pid))
             return false;
     }
     return true;

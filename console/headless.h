@@ -12,7 +12,7 @@
 struct headless_machine {
     machine* m = nullptr;
     int fd = -1;
-    pid_t program = -1; // the program the driver started
+    pid_t program = -1;   // the program the driver started
     int exit_status = -1; // its exit code once it has ended (128 + signal if killed)
 
     // Creates the machine with the clock at the given time of day and starts

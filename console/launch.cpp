@@ -88,8 +88,10 @@ static void wait_for_child(pid_t child) {
             power_off_waited += step_ns;
         }
         uint32_t event = m.event_count.load();
-        if (!m.power_off.load()) futex_wait(m.event_count, event, step_ns);
-        else usleep(step_ns / 1000);
+        if (!m.power_off.load())
+            futex_wait(m.event_count, event, step_ns);
+        else
+            usleep(step_ns / 1000);
     }
 }
 
@@ -145,9 +147,8 @@ void run_program(const text& command_line) {
 
     // The print position is where the child left the cursor.
     screen.cursor_row = m.cursor_row >= 1 && m.cursor_row <= screen.rows ? m.cursor_row : 1;
-    screen.cursor_column = m.cursor_column >= 1 && m.cursor_column <= screen.columns + 1
-                               ? m.cursor_column
-                               : 1;
+    screen.cursor_column =
+        m.cursor_column >= 1 && m.cursor_column <= screen.columns + 1 ? m.cursor_column : 1;
     sync_hardware_cursor();
     if (screen.cursor_row == screen.rows) line_end();
 }

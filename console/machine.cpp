@@ -21,8 +21,7 @@ machine* create_machine(clock_source clock, int* fd) {
         close(descriptor);
         return nullptr;
     }
-    void* block =
-        mmap(nullptr, sizeof(machine), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+    void* block = mmap(nullptr, sizeof(machine), PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
     if (block == MAP_FAILED) {
         close(descriptor);
         return nullptr;
@@ -65,7 +64,9 @@ static long futex(std::atomic<uint32_t>& word, int op, uint32_t value, const tim
     return syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), op, value, timeout, nullptr, 0);
 }
 
-void futex_wake_all(std::atomic<uint32_t>& word) { futex(word, FUTEX_WAKE, INT_MAX, nullptr); }
+void futex_wake_all(std::atomic<uint32_t>& word) {
+    futex(word, FUTEX_WAKE, INT_MAX, nullptr);
+}
 
 void futex_wait(std::atomic<uint32_t>& word, uint32_t expected, int64_t timeout_ns) {
     if (timeout_ns < 0) {
@@ -116,7 +117,9 @@ int keys_waiting(const machine& m) {
                             key_buffer_size);
 }
 
-void discard_keys(machine& m) { m.key_head.store(m.key_tail.load()); }
+void discard_keys(machine& m) {
+    m.key_head.store(m.key_tail.load());
+}
 
 // ---------------------------------------------------------------- clock
 

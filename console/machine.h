@@ -69,7 +69,7 @@ struct machine {
     // Clock. With the host source the time of day is read from the host; with
     // virtual ticks it is start_hundredths plus tick_count ticks.
     clock_source clock;
-    uint8_t self_clocked; // virtual clock without a driver: an idle program moves it one tick
+    uint8_t self_clocked;      // virtual clock without a driver: an idle program moves it one tick
     uint32_t start_hundredths; // time of day at tick 0, 0 to 8639999
     std::atomic<uint64_t> tick_count;
 
@@ -79,11 +79,11 @@ struct machine {
     uint8_t cursor_row;                             // hardware cursor, 1-based
     uint8_t cursor_column;
     uint8_t cursor_visible;
-    uint8_t frame_buffer[frame_buffer_size];         // mode 13h, one byte a pixel
-    uint8_t planes[mode12_height][mode12_width];     // mode 12h, one colour index 0 to 15 a pixel
-    uint8_t dac[dac_entries][3];                     // red, green, blue, 0 to 63
-    uint8_t dac_write_index;                         // port 3C8h
-    uint8_t dac_component;                           // 0 red, 1 green, 2 blue
+    uint8_t frame_buffer[frame_buffer_size];     // mode 13h, one byte a pixel
+    uint8_t planes[mode12_height][mode12_width]; // mode 12h, one colour index 0 to 15 a pixel
+    uint8_t dac[dac_entries][3];                 // red, green, blue, 0 to 63
+    uint8_t dac_write_index;                     // port 3C8h
+    uint8_t dac_component;                       // 0 red, 1 green, 2 blue
 
     // Keyboard: a ring written by one front end and read by the running program.
     key_entry keys[key_buffer_size];

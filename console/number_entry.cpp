@@ -1,4 +1,6 @@
 // Numeric entry: placeholder until it lands.
 #include "console.h"
 
-float input_number(const text&) { fail("Unprintable error"); }
+float input_number(const text&) {
+    fail("Unprintable error");
+}

@@ -10,4 +10,6 @@ extern const uint8_t standard_colors[16][3];
 void load_default_palette(machine& m, video_mode mode);
 
 // A 6-bit component widened to 8 bits: 0 is none, 63 full intensity.
-inline uint8_t widen_component(uint8_t c) { return static_cast<uint8_t>(c << 2 | c >> 4); }
+inline uint8_t widen_component(uint8_t c) {
+    return static_cast<uint8_t>(c << 2 | c >> 4);
+}

@@ -22,9 +22,14 @@ static bool stdin_console = false;
 static bool stdout_console = false;
 static bool error_ending = false;
 static bool window_open = false;
+bool end_program_throws = false;
 
-int program_slot() { return slot; }
-const char* module_name() { return module; }
+int program_slot() {
+    return slot;
+}
+const char* module_name() {
+    return module;
+}
 
 void set_process_state(process_state state) {
     if (slot < 0) return;
@@ -40,9 +45,9 @@ static int take_slot(machine& m, int parent_slot) {
         process_slot& s = m.processes[i];
         int32_t free_pid = 0;
         uint32_t ended = static_cast<uint32_t>(process_state::ended);
-        bool taken = s.pid.compare_exchange_strong(free_pid, getpid()) ||
-                     s.state.compare_exchange_strong(ended,
-                                                     static_cast<uint32_t>(process_state::running));
+        bool taken =
+            s.pid.compare_exchange_strong(free_pid, getpid()) ||
+            s.state.compare_exchange_strong(ended, static_cast<uint32_t>(process_state::running));
         if (!taken) continue;
         s.pid.store(getpid());
         s.parent_slot = parent_slot;
@@ -71,12 +76,19 @@ void stop_front_end() {
 
 [[noreturn]] static void exit_program() {
     std::fflush(stdout);
+    if (end_program_throws) {
+        bool after_error = error_ending;
+        error_ending = false;
+        throw program_exit{after_error};
+    }
     set_process_state(process_state::ended);
     stop_front_end();
     std::exit(0);
 }
 
-void power_off_exit() { exit_program(); }
+void power_off_exit() {
+    exit_program();
+}
 
 void restore_startup_mode() {
     if (screen.mode != startup_mode) set_screen_mode(startup_mode);
@@ -94,7 +106,8 @@ void end_program() {
         std::fflush(stdout);
         usleep(prompt_pause_us);
         discard_keys(*the_machine);
-        while (poll_key().empty()) {}
+        while (poll_key().empty()) {
+        }
         line_end();
     }
     restore_startup_mode();
@@ -106,7 +119,7 @@ static bool same_file(int a, int b) {
     return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-[[noreturn]] static void report(const console_error& error) {
+void report_error(const console_error& error) {
     if (error.user_break) {
         discard_keys(*the_machine);
         for (char c : std::string("*Break*")) put_char(c);
@@ -114,7 +127,8 @@ static bool same_file(int a, int b) {
     } else {
         char place[16];
         std::snprintf(place, sizeof place, "%04X:%04X", error.segment, error.offset);
-        std::string line = std::string(error.what()) + " in module " + module + " at address " + place;
+        std::string line =
+            std::string(error.what()) + " in module " + module + " at address " + place;
         line_end();
         for (char c : line) put_char(static_cast<uint8_t>(c));
         line_end();
@@ -189,7 +203,7 @@ int run_console_program(const char* name, void (*main_routine)()) {
         main_routine();
         end_program();
     } catch (const console_error& error) {
-        report(error);
+        report_error(error);
     }
     return 0;
 }

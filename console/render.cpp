@@ -116,8 +116,10 @@ std::vector<std::string> screen_rows(const machine& m) {
         for (int column = 0; column < g.columns; ++column) {
             int code = m.mode == video_mode::text ? m.text_cells[row][column][0]
                                                   : match_cell(m, row, column);
-            if (code < 0) line += '?';
-            else append_utf8(line, cp437_to_unicode(static_cast<uint8_t>(code)));
+            if (code < 0)
+                line += '?';
+            else
+                append_utf8(line, cp437_to_unicode(static_cast<uint8_t>(code)));
         }
         rows.push_back(line);
     }

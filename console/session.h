@@ -2,6 +2,7 @@
 // console's own files.
 #pragma once
 
+#include "console_error.h"
 #include "machine.h"
 
 extern machine* the_machine;
@@ -17,11 +18,22 @@ const char* module_name();
 // after many polls with nothing new the program sleeps until the next tick or key.
 void note_poll(bool news);
 // Marks a visible change of the machine, for the front ends and the idle rule.
-inline void mark_changed() { the_machine->change_count.fetch_add(1, std::memory_order_relaxed); }
+inline void mark_changed() {
+    the_machine->change_count.fetch_add(1, std::memory_order_relaxed);
+}
 void set_process_state(process_state state);
+
+// For tests in one process: end_program (and a run-time error's end) throws
+// program_exit instead of leaving the process.
+struct program_exit {
+    bool after_error;
+};
+extern bool end_program_throws;
 
 // Power-off: the program ends at once with exit code 0.
 [[noreturn]] void power_off_exit();
+// Writes the run-time error report (or "*Break*") and ends as end_program does.
+[[noreturn]] void report_error(const console_error& error);
 
 // Front end in this process (the window), stopped before the program exits.
 void stop_front_end();

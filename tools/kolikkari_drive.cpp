@@ -35,7 +35,9 @@ static std::vector<command> script;
 
 // ---------------------------------------------------------------- keys
 
-static key_entry code_key(uint8_t ascii, uint8_t scan) { return {key_kind::code, ascii, scan}; }
+static key_entry code_key(uint8_t ascii, uint8_t scan) {
+    return {key_kind::code, ascii, scan};
+}
 
 // Scan codes of the letter keys, A to Z.
 static const uint8_t letter_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
@@ -61,7 +63,8 @@ static bool named_key(const std::string& name, key_entry* key) {
         *key = {key_kind::ctrl_break, 0, 0};
         return true;
     }
-    if (name.size() >= 2 && name[0] == 'F' && name.find_first_not_of("0123456789", 1) == std::string::npos) {
+    if (name.size() >= 2 && name[0] == 'F' &&
+        name.find_first_not_of("0123456789", 1) == std::string::npos) {
         int f = std::stoi(name.substr(1));
         if (f >= 1 && f <= 10) {
             *key = code_key(0, static_cast<uint8_t>(58 + f));
@@ -270,7 +273,9 @@ static bool any_row_contains(const std::string& utf8) {
     return false;
 }
 
-static double ticks_to_seconds(uint64_t ticks) { return static_cast<double>(ticks) * 65536.0 / pit_hz; }
+static double ticks_to_seconds(uint64_t ticks) {
+    return static_cast<double>(ticks) * 65536.0 / pit_hz;
+}
 
 static const char* mode_name(video_mode m) {
     return m == video_mode::mode_13h ? "13h" : m == video_mode::mode_12h ? "12h" : "text";
@@ -283,8 +288,10 @@ static bool carry_out(const command& c, std::string* why) {
     if (c.verb == "type" || c.verb == "key") {
         size_t taken = session.type(c.keys);
         if (taken < c.keys.size())
-            std::fprintf(stderr, "kolikkari-drive: line %d: the type-ahead buffer was full, %zu "
-                                 "key(s) lost\n", c.line_number, c.keys.size() - taken);
+            std::fprintf(stderr,
+                         "kolikkari-drive: line %d: the type-ahead buffer was full, %zu "
+                         "key(s) lost\n",
+                         c.line_number, c.keys.size() - taken);
         return true;
     }
     if (c.verb == "run") {
@@ -342,8 +349,8 @@ static bool carry_out(const command& c, std::string* why) {
         if (k < 0 || k > 255) return *why = "the colour table has entries 0 to 255", false;
         const uint8_t* e = m.dac[k];
         if (e[0] == c.numbers[1] && e[1] == c.numbers[2] && e[2] == c.numbers[3]) return true;
-        return *why = "the entry holds " + std::to_string(e[0]) + " " + std::to_string(e[1]) +
-                      " " + std::to_string(e[2]),
+        return *why = "the entry holds " + std::to_string(e[0]) + " " + std::to_string(e[1]) + " " +
+                      std::to_string(e[2]),
                false;
     }
     if (c.verb == "shot") {
@@ -396,8 +403,8 @@ int main(int argc, char** argv) {
     for (const command& c : script) {
         std::string why;
         if (!carry_out(c, &why)) {
-            std::fprintf(stderr, "kolikkari-drive: line %d did not hold: %s\n  %s\n",
-                         c.line_number, c.line.c_str(), why.c_str());
+            std::fprintf(stderr, "kolikkari-drive: line %d did not hold: %s\n  %s\n", c.line_number,
+                         c.line.c_str(), why.c_str());
             print_screen();
             return 1;
         }

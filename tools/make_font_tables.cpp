@@ -31,8 +31,10 @@ static bool read_psf1(const char* path, psf_font& font) {
         for (int glyph = 0; glyph < font.glyphs && at + 1 < data.size();) {
             uint16_t code = static_cast<uint16_t>(data[at] | data[at + 1] << 8);
             at += 2;
-            if (code == 0xFFFF) ++glyph;
-            else if (code != 0xFFFE) font.glyph_of.emplace(code, glyph);
+            if (code == 0xFFFF)
+                ++glyph;
+            else if (code != 0xFFFE)
+                font.glyph_of.emplace(code, glyph);
         }
     }
     return true;
@@ -59,8 +61,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Where code page 865 has other letters than 437: cent, yen, right guillemet.
-    const struct { int code; uint16_t unicode; } cp437_only[] = {
-        {0x9B, 0x00A2}, {0x9D, 0x00A5}, {0xAF, 0x00BB}};
+    const struct {
+        int code;
+        uint16_t unicode;
+    } cp437_only[] = {{0x9B, 0x00A2}, {0x9D, 0x00A5}, {0xAF, 0x00BB}};
     std::vector<uint8_t> eight(small.bitmaps.begin(), small.bitmaps.begin() + 256 * 8);
     for (auto [code, point] : cp437_only) {
         auto found = unicode.glyph_of.find(point);
@@ -75,7 +79,7 @@ int main(int argc, char** argv) {
     std::fprintf(out, "// Generated at build time from the console fonts; do not edit.\n"
                       "#include \"font.h\"\n\n");
     write_table(out, "font_8x8", eight, 8);
-    write_table(out, "font_8x16", std::vector<uint8_t>(big.bitmaps.begin(),
-                                                       big.bitmaps.begin() + 256 * 16), 16);
+    write_table(out, "font_8x16",
+                std::vector<uint8_t>(big.bitmaps.begin(), big.bitmaps.begin() + 256 * 16), 16);
     return std::fclose(out) == 0 ? 0 : 1;
 }

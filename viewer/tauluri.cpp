@@ -1,6 +1,10 @@
 // tauluri: placeholder until the picture viewer lands.
 #include "console.h"
 
-static void tauluri() { end_program(); }
+static void tauluri() {
+    end_program();
+}
 
-int main() { return run_console_program("TAULURI", tauluri); }
+int main() {
+    return run_console_program("TAULURI", tauluri);
+}

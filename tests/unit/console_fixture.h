@@ -32,7 +32,9 @@ struct console_test : ::testing::Test {
     void type(const std::string& bytes) {
         for (unsigned char b : bytes) ASSERT_TRUE(push_key(*m, {key_kind::code, b, 0}));
     }
-    void press(uint8_t ascii, uint8_t scan) { ASSERT_TRUE(push_key(*m, {key_kind::code, ascii, scan})); }
+    void press(uint8_t ascii, uint8_t scan) {
+        ASSERT_TRUE(push_key(*m, {key_kind::code, ascii, scan}));
+    }
 
     // Text row n (1-based) without trailing blanks, as UTF-8.
     std::string row(int n) {
