@@ -44,6 +44,18 @@ static int pixel_width() {
 
 // ---------------------------------------------------------------- cells
 
+// For each row of glyph dots, the eight pixels as bytes: FFh where a dot is.
+static const auto dot_masks = [] {
+    struct table {
+        uint64_t masks[256];
+        uint64_t operator[](int i) const { return masks[i]; }
+    } t{};
+    for (int dots = 0; dots < 256; ++dots)
+        for (int x = 0; x < 8; ++x)
+            if (dots & (0x80 >> x)) t.masks[dots] |= 0xFFull << (8 * x);
+    return t;
+}();
+
 // Draws b at a cell of the grid, in the mode the hardware is in.
 void draw_cell(int row, int column, uint8_t b, int color) {
     machine& m = *the_machine;
@@ -57,14 +69,14 @@ void draw_cell(int row, int column, uint8_t b, int color) {
         bool small = m.mode == video_mode::mode_13h;
         int height = small ? 8 : 16;
         const uint8_t* glyph = small ? font_8x8[b] : font_8x16[b];
-        auto ink = static_cast<uint8_t>(color);
+        uint64_t ink = 0x0101010101010101ull * static_cast<uint8_t>(color);
         for (int r = 0; r < height; ++r) {
             uint8_t* pixels = pixel_row((row - 1) * height + r) + (column - 1) * 8;
-            for (int x = 0; x < 8; ++x) {
-                uint8_t value = (glyph[r] & (0x80 >> x)) ? ink : 0;
-                changed |= pixels[x] != value;
-                pixels[x] = value;
-            }
+            uint64_t wanted = dot_masks[glyph[r]] & ink, present;
+            std::memcpy(&present, pixels, 8);
+            if (present == wanted) continue;
+            std::memcpy(pixels, &wanted, 8);
+            changed = true;
         }
     }
     if (changed) mark_changed();

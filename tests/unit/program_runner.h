@@ -1,0 +1,48 @@
+// Running the built programs from a test: in a fresh folder, with their
+// standard error and exit code kept.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+inline std::string build_path(const std::string& name) {
+    return std::string(KOLIKKARI_BUILD_DIR) + "/" + name;
+}
+
+// A new empty folder under the system's temporary folder.
+inline std::string fresh_folder() {
+    char pattern[] = "/tmp/kolikkari-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return made ? made : "";
+}
+
+inline void write_file(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct run_result {
+    int exit_code;
+    std::string out; // standard output
+    std::string err; // standard error
+};
+
+// Runs a shell command line in folder; stdin is empty.
+inline run_result run_in(const std::string& folder, const std::string& command) {
+    std::string out = folder + "/.stdout", err = folder + "/.stderr";
+    std::string line = "cd '" + folder + "' && " + command + " </dev/null >'" + out + "' 2>'" +
+                       err + "'";
+    int status = std::system(line.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+}

@@ -1,0 +1,290 @@
+// Starting programs, binary files and the run-time error report.
+#include <algorithm>
+#include <fcntl.h>
+#include <functional>
+#include <pty.h>
+#include <sys/stat.h>
+
+#include "console_fixture.h"
+#include "headless.h"
+#include "program_runner.h"
+
+// ---------------------------------------------------------------- run_program
+
+struct launching : console_test {
+    std::string folder;
+    std::string saved_comspec;
+    bool had_comspec = false;
+
+    void SetUp() override {
+        console_test::SetUp();
+        folder = fresh_folder();
+        if (const char* c = std::getenv("COMSPEC")) had_comspec = true, saved_comspec = c;
+        // An interpreter that only writes down how it was started.
+        write_file(folder + "/record", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + folder +
+                                           "/arguments'\n");
+        chmod((folder + "/record").c_str(), 0755);
+        setenv("COMSPEC", (folder + "/record").c_str(), 1);
+    }
+    void TearDown() override {
+        if (had_comspec) setenv("COMSPEC", saved_comspec.c_str(), 1);
+        else unsetenv("COMSPEC");
+        unsetenv("comspec");
+        console_test::TearDown();
+    }
+    std::string arguments() { return read_file(folder + "/arguments"); }
+};
+
+TEST_F(launching, the_command_line_reaches_the_interpreter_behind_its_switch) {
+    run_program("tauluri.exe");
+    EXPECT_EQ(arguments(), "2\n-c\ntauluri.exe\n");
+}
+
+TEST_F(launching, an_empty_command_line_gives_an_empty_tail) {
+    run_program("");
+    EXPECT_EQ(arguments(), "0\n");
+}
+
+TEST_F(launching, a_command_line_of_124_characters_runs_and_one_of_125_does_not) {
+    std::string longest = "echo " + std::string(119, 'x');
+    ASSERT_EQ(longest.size(), 124u);
+    run_program(longest);
+    EXPECT_EQ(arguments(), "2\n-c\n" + longest + "\n");
+    try {
+        run_program(longest + "x");
+        ADD_FAILURE() << "a 125-character command line ran";
+    } catch (const console_error& e) {
+        EXPECT_STREQ(e.what(), "Illegal function call");
+    }
+}
+
+TEST_F(launching, only_an_upper_case_comspec_names_the_interpreter) {
+    unsetenv("COMSPEC");
+    setenv("comspec", (folder + "/record").c_str(), 1);
+    run_program("echo ran > '" + folder + "/ran'"); // so /bin/sh ran it
+    EXPECT_EQ(read_file(folder + "/ran"), "ran\n");
+    EXPECT_EQ(arguments(), "");
+}
+
+TEST_F(launching, a_missing_interpreter_is_an_illegal_function_call) {
+    setenv("COMSPEC", (folder + "/no-such-interpreter").c_str(), 1);
+    try {
+        run_program("tauluri.exe");
+        ADD_FAILURE() << "no interpreter, yet it returned";
+    } catch (const console_error& e) {
+        EXPECT_STREQ(e.what(), "Illegal function call");
+    }
+}
+
+TEST_F(launching, the_child_finds_the_program_beside_the_caller_never_one_in_the_folder) {
+    // A planted tauluri.exe in the current folder must not run, even with "."
+    // on the search path.
+    write_file(folder + "/tauluri.exe", "#!/bin/sh\ntouch '" + folder + "/planted-ran'\n");
+    chmod((folder + "/tauluri.exe").c_str(), 0755);
+    std::string path = std::getenv("PATH");
+    setenv("PATH", (".:" + path).c_str(), 1);
+    unsetenv("COMSPEC");
+    std::string here = get_current_dir_name();
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    run_program("command -v tauluri.exe > found; tauluri.exe 2>/dev/null; true");
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_NE(access((folder + "/planted-ran").c_str(), F_OK), 0);
+    EXPECT_EQ(read_file(folder + "/found").rfind(folder, 0), std::string::npos);
+}
+
+TEST_F(launching, the_print_position_is_where_the_child_left_the_cursor) {
+    unsetenv("COMSPEC");
+    run_program("true");
+    m->cursor_row = 25; // as a child that wrote on the last row leaves it
+    m->cursor_column = 1;
+    run_program("true");
+    EXPECT_EQ(screen.cursor_row, 24) << "a line end follows on the last row";
+}
+
+// ---------------------------------------------------------------- files
+
+struct binary_files : console_test {
+    std::string folder = fresh_folder();
+    std::string path(const char* name) { return folder + "/" + name; }
+};
+
+TEST_F(binary_files, a_missing_file_is_created_empty_and_reads_as_zeros) {
+    open_binary(path("rahvik.gif"), 1);
+    text six(6, ' ');
+    read_bytes(1, six);
+    EXPECT_EQ(six, std::string(6, '\0'));
+    EXPECT_EQ(read_word(1), 0);
+    struct stat info;
+    ASSERT_EQ(stat(path("rahvik.gif").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 0);
+}
+
+TEST_F(binary_files, reads_past_the_end_give_zeros_and_the_position_stops_at_the_end) {
+    write_file(path("seven"), "ABCDEFG");
+    open_binary(path("seven"), 1);
+    text six(6, ' ');
+    read_bytes(1, six);
+    EXPECT_EQ(six, "ABCDEF");
+    EXPECT_EQ(read_word(1), 'G');
+    EXPECT_EQ(read_word(1), 0);
+    text empty;
+    read_bytes(1, empty);
+    EXPECT_EQ(read_file(path("seven")), "ABCDEFG") << "the file is never changed";
+}
+
+TEST_F(binary_files, words_are_little_endian_and_signed) {
+    write_file(path("words"), std::string("\x34\x12\x00\x80\xff\xff", 6));
+    open_binary(path("words"), 1);
+    EXPECT_EQ(read_word(1), 0x1234);
+    EXPECT_EQ(read_word(1), -32768);
+    EXPECT_EQ(read_word(1), -1);
+}
+
+TEST_F(binary_files, refusals_carry_their_messages) {
+    write_file(path("picture"), "x");
+    mkdir(path("folder").c_str(), 0755);
+    struct case_row {
+        const char* what;
+        std::function<void()> call;
+        const char* message;
+    } cases[] = {
+        {"empty name", [&] { open_binary("", 1); }, "Bad file name or number"},
+        {"number 0", [&] { open_binary(path("picture"), 0); }, "Bad file name or number"},
+        {"number 256", [&] { open_binary(path("picture"), 256); }, "Bad file name or number"},
+        {"number -1", [&] { open_binary(path("picture"), -1); }, "Illegal function call"},
+        {"missing folder", [&] { open_binary(path("nowhere/picture"), 2); }, "Path not found"},
+        {"a folder", [&] { open_binary(path("folder"), 3); }, "Path/File access error"},
+        {"read from a closed number", [&] { read_word(7); }, "Bad file name or number"},
+        {"read from number 300", [&] { read_word(300); }, "Bad file name or number"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.call();
+            ADD_FAILURE() << "no failure";
+        } catch (const console_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    open_binary(path("picture"), 1);
+    EXPECT_THROW(open_binary(path("picture"), 1), console_error);
+}
+
+// ---------------------------------------------------------------- reports
+
+struct reports : console_test {
+    void SetUp() override {
+        console_test::SetUp();
+        end_program_throws = true;
+    }
+    void TearDown() override {
+        end_program_throws = false;
+        console_test::TearDown();
+    }
+};
+
+TEST_F(reports, a_failure_writes_its_one_line_report_to_the_screen_and_standard_error) {
+    locate(3, 1);
+    write_item("before");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    try {
+        report_error(console_error("Illegal function call", false, 0x1A2B, 0x00FF));
+    } catch (const program_exit& e) {
+        EXPECT_TRUE(e.after_error);
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "Illegal function call in module TEST     at address 1A2B:00FF";
+    EXPECT_EQ(row(3), "before");
+    EXPECT_EQ(row(4), line);
+    EXPECT_EQ(screen.cursor_row, 5);
+    EXPECT_EQ(out, "\n" + line + "\n");
+    EXPECT_EQ(err, line + "\n");
+}
+
+TEST_F(reports, a_break_writes_break_where_the_cursor_is_and_discards_typed_keys) {
+    write_item("? 12");
+    type("34");
+    try {
+        report_error(console_error("*Break*", true, 0, 0));
+    } catch (const program_exit&) {
+    }
+    EXPECT_EQ(row(1), "? 12*Break*");
+    EXPECT_EQ(keys_waiting(*m), 0);
+}
+
+TEST_F(reports, the_end_switches_back_to_the_start_up_mode_and_clears_it) {
+    set_screen_mode(video_mode::mode_13h);
+    print_line("picture");
+    EXPECT_THROW(end_program(), program_exit);
+    EXPECT_EQ(m->mode, video_mode::text);
+    EXPECT_EQ(row(1), "");
+}
+
+// ---------------------------------------------------------------- real programs
+
+// With no interpreter the calculator ends at once with the report, before any
+// screen of its own, and exit code 0; the key prompt comes only when standard
+// input and output are the console (here a terminal).
+TEST(programs, no_interpreter_ends_the_calculator_with_the_report) {
+    std::string folder = fresh_folder();
+    std::string out_path = folder + "/out";
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int in = open("/dev/null", O_RDONLY);
+    setenv("COMSPEC", "/no/such/interpreter", 1);
+    headless_machine h;
+    std::string reason;
+    bool started = h.start(build_path("rahvik"), 0, &reason, in, out);
+    unsetenv("COMSPEC");
+    close(in);
+    close(out);
+    ASSERT_TRUE(started) << reason;
+    for (int i = 0; i < 100 && !h.all_ended(); ++i) h.tick();
+    EXPECT_TRUE(h.all_ended()) << "no key prompt: standard input is not the console";
+    EXPECT_EQ(h.exit_status, 0);
+    EXPECT_EQ(h.m->mode, video_mode::text) << "no screen of its own came first";
+    const std::string start = "Illegal function call in module RAHVIK   at address ";
+    std::string report = screen_rows(*h.m)[1];
+    EXPECT_EQ(report.substr(0, start.size()), start);
+    std::string place = report.substr(start.size(), 9);
+    EXPECT_TRUE(place.size() == 9 && place[4] == ':' &&
+                place.find_first_not_of("0123456789ABCDEF:") == std::string::npos)
+        << place;
+    EXPECT_NE(read_file(out_path).find(start + place), std::string::npos)
+        << "text-mode output reaches standard output";
+}
+
+TEST(programs, on_a_console_the_report_asks_for_a_key_before_it_ends) {
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    setenv("COMSPEC", "/no/such/interpreter", 1);
+    headless_machine h;
+    std::string reason;
+    std::string folder = fresh_folder();
+    std::string here = get_current_dir_name();
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    bool started = h.start(build_path("rahvik"), 0, &reason, slave, slave);
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    unsetenv("COMSPEC");
+    ASSERT_TRUE(started) << reason;
+    close(slave);
+    std::vector<std::string> rows = screen_rows(*h.m);
+    EXPECT_EQ(rows[3].substr(0, 31), "Hit any key to return to system");
+    EXPECT_FALSE(h.all_ended()) << "it waits for the key";
+    h.type({{key_kind::code, ' ', 57}});
+    for (int i = 0; i < 100 && !h.all_ended(); ++i) h.tick();
+    EXPECT_TRUE(h.all_ended());
+    EXPECT_EQ(h.exit_status, 0);
+    close(master);
+}
+
+TEST(programs, without_a_machine_or_a_display_a_program_says_so_on_one_line) {
+    std::string folder = fresh_folder();
+    run_result r = run_in(folder, "env -u DISPLAY -u WAYLAND_DISPLAY -u KOLIKKARI_MACHINE '" +
+                                      build_path("rahvik") + "'");
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_EQ(r.err.rfind("rahvik: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
