@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,11 +15,19 @@ inline std::string build_path(const std::string& name) {
     return std::string(KOLIKKARI_BUILD_DIR) + "/" + name;
 }
 
-// A new empty folder under the system's temporary folder.
+// A new empty folder under the system's temporary folder, removed when the
+// test binary ends.
 inline std::string fresh_folder() {
-    char pattern[] = "/tmp/kolikkari-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made ? made : "";
+    static struct folders {
+        std::vector<std::string> made;
+        ~folders() {
+            for (const std::string& f : made) std::filesystem::remove_all(f);
+        }
+    } all;
+    std::string pattern = (std::filesystem::temp_directory_path() / "kolikkari-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return "";
+    all.made.push_back(pattern);
+    return pattern;
 }
 
 inline void write_file(const std::string& path, const std::string& content) {
