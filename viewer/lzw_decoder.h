@@ -1,0 +1,52 @@
+// lzw_decoder: the image data of the first image, decoded code by code and
+// stored pixel by pixel straight into the mode 13h frame buffer.
+#pragma once
+
+#include <cstdint>
+
+constexpr int table_size = 4096; // string table entries; codes are at most 12 bits
+constexpr int pixel_stack_size = 4096;
+constexpr int largest_code_width = 12;
+constexpr int largest_min_code_size = largest_code_width - 1;
+
+// Power tables, filled once at program start: byte_divisor[k] = 2^(8 - k) for
+// k = 1 to 8 (index 0 unused), bit_weight[k] = 2^k for k = 0 to 11.
+extern uint16_t byte_divisor[9];
+extern uint32_t bit_weight[12];
+void fill_power_tables();
+
+// String table and output stack; never cleared, only overwritten.
+extern int16_t prefix_table[table_size];
+extern int16_t suffix_table[table_size];
+extern int16_t pixel_stack[pixel_stack_size];
+extern int16_t stack_depth;
+
+// Decoder state.
+extern int16_t clear_code;
+extern int16_t end_code;
+extern int16_t first_free_code;
+extern int16_t next_free_code; // first_free_code to 4096
+extern int16_t code_width;     // bits, start_width to 12
+extern int16_t code_mask;      // 2^code_width - 1
+extern int16_t previous_code;
+extern int16_t first_pixel;
+
+// Raster writer state.
+extern int16_t pixel_x;
+extern int16_t pixel_y;
+extern int32_t row_offset; // 320 x pixel_y
+extern bool past_bottom;   // a row change left pixel_y below row 199
+
+// The start state from picture_header.
+void prepare_decoder();
+// Decodes until the end code, a code the table cannot have, or the rows have
+// passed the bottom of the screen. Image data that runs out before the end
+// code is the run-time error "Illegal function call".
+void run_decoder();
+// Both of the above: the whole image.
+void decode_image();
+
+int next_data_byte();
+int read_code();
+void put_pixel(int v);
+void advance_row();
