@@ -82,7 +82,16 @@ static bool quiet(headless_machine& h) {
         if (pid == 0) continue;
         auto state = static_cast<process_state>(s.state.load());
         if (pid == h.program) started_registered = true;
-        if (state == process_state::ended || state == process_state::free) continue;
+        if (state == process_state::free) return false; // taking its slot just now
+        if (state == process_state::ended) {
+            // Said so just before it exits: wait for the exit itself.
+            if (pid == h.program && h.exit_status < 0) {
+                int status;
+                if (waitpid(h.program, &status, 0) == h.program)
+                    h.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            continue;
+        }
         bool gone = pid == h.program ? h.exit_status >= 0 : !alive(pid);
         if (gone) continue; // ended without saying so
         if (state == process_state::running) return false;
