@@ -1,0 +1,183 @@
+// Pictures written by giflib's encoder, decoded by decode_image into the frame
+// buffer and by giflib itself: every visible pixel must agree.
+#include <cstring>
+#include <gif_lib.h>
+#include <random>
+
+#include "viewer_fixture.h"
+
+using differential = viewer_test;
+
+struct picture_case {
+    int left, top, width, height;
+    int color_bits; // 1 to 8: 2 to 256 colours
+    bool interlaced;
+    bool extensions;
+    bool smooth; // long runs and repeats (long strings) instead of noise
+};
+
+static int write_to_string(GifFileType* gif, const GifByteType* bytes, int n) {
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), n);
+    return n;
+}
+
+// The picture's pixels, in rows top to bottom.
+static std::vector<uint8_t> paint(const picture_case& c, std::mt19937& random) {
+    std::vector<uint8_t> pixels(c.width * c.height);
+    int colours = 1 << c.color_bits;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            int v = c.smooth ? (x / 7 + y / 5 + (x * y) / 97) : static_cast<int>(random());
+            pixels[y * c.width + x] = static_cast<uint8_t>(v % colours);
+        }
+    return pixels;
+}
+
+static std::string encode(const picture_case& c, const std::vector<uint8_t>& pixels,
+                          int background) {
+    std::string out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, write_to_string, &error);
+    EXPECT_NE(gif, nullptr);
+    int colours = 1 << c.color_bits;
+    ColorMapObject* map = GifMakeMapObject(colours, nullptr);
+    for (int i = 0; i < colours; ++i)
+        map->Colors[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(255 - i),
+                          static_cast<GifByteType>(i * 7)};
+    EGifSetGifVersion(gif, c.extensions);
+    EXPECT_EQ(EGifPutScreenDesc(gif, c.width, c.height, c.color_bits, background, map), GIF_OK);
+    if (c.extensions) {
+        const GifByteType control[4] = {0x04, 10, 0, 0};
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
+        EGifPutComment(gif, "differential");
+        EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
+        EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0");
+        const GifByteType loop[3] = {1, 0, 0};
+        EGifPutExtensionBlock(gif, 3, loop);
+        EGifPutExtensionTrailer(gif);
+    }
+    EXPECT_EQ(EGifPutImageDesc(gif, c.left, c.top, c.width, c.height, c.interlaced, nullptr),
+              GIF_OK);
+    const int first[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (c.interlaced ? 4 : 1); ++pass)
+        for (int y = c.interlaced ? first[pass] : 0; y < c.height;
+             y += c.interlaced ? step[pass] : 1)
+            EGifPutLine(gif, const_cast<GifByteType*>(&pixels[y * c.width]), c.width);
+    EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+    GifFreeMapObject(map);
+    return out;
+}
+
+struct reader_state {
+    const std::string* bytes;
+    size_t at;
+};
+static int read_from_string(GifFileType* gif, GifByteType* bytes, int n) {
+    auto* s = static_cast<reader_state*>(gif->UserData);
+    int got = static_cast<int>(std::min<size_t>(n, s->bytes->size() - s->at));
+    std::memcpy(bytes, s->bytes->data() + s->at, got);
+    s->at += got;
+    return got;
+}
+
+// giflib's own reading of the first image, in rows top to bottom.
+static std::vector<uint8_t> reference(const std::string& bytes) {
+    reader_state state{&bytes, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&state, read_from_string, &error);
+    EXPECT_NE(gif, nullptr);
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+    const SavedImage& image = gif->SavedImages[0];
+    std::vector<uint8_t> pixels(image.RasterBits,
+                                image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height);
+    DGifCloseFile(gif, &error);
+    return pixels;
+}
+
+// The screen rows that stream rows 0, 1, 2, ... go to.
+static std::vector<int> row_order(const picture_case& c) {
+    std::vector<int> rows;
+    const int first[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (c.interlaced ? 4 : 1); ++pass)
+        for (int y = c.interlaced ? first[pass] : 0; y < c.height;
+             y += c.interlaced ? step[pass] : 1)
+            rows.push_back(y);
+    return rows;
+}
+
+// The visible screen that the picture should leave: the background, and the
+// image rows drawn until a row change passes row 199. The string being written
+// then goes on into the rows that follow in stream order, at offsets that may
+// wrap past 65535 onto the screen; the offsets of the next 4096 pixels (the
+// longest string) are not compared.
+static void expected_screen(const picture_case& c, const std::vector<uint8_t>& image,
+                            int background, std::vector<int>& screen, std::vector<bool>& compare) {
+    screen.assign(64000, background);
+    compare.assign(64000, true);
+    std::vector<int> rows = row_order(c);
+    size_t n = 0;
+    for (; n < rows.size(); ++n) {
+        int y = c.top + rows[n];
+        for (int x = 0; x < c.width && c.left + x < 320; ++x)
+            screen[y * 320 + c.left + x] = image[rows[n] * c.width + x];
+        if (n + 1 < rows.size() && c.top + rows[n + 1] > 199) break;
+    }
+    int spill = 4096;
+    for (size_t k = n + 1; k < rows.size() && spill > 0; ++k)
+        for (int x = 0; x < c.width && spill > 0; ++x, --spill) {
+            int offset = ((c.top + rows[k]) * 320 + c.left + x) & 0xFFFF;
+            if (c.left + x < 320 && offset < 64000) compare[offset] = false;
+        }
+}
+
+TEST_F(differential, giflib_pictures_decode_to_the_same_pixels) {
+    std::mt19937 random(20020101);
+    std::vector<picture_case> cases = {
+        {0, 0, 320, 200, 8, false, false, false}, {0, 0, 320, 200, 8, true, true, false},
+        {0, 0, 320, 200, 1, true, false, true},   {0, 0, 400, 260, 4, false, true, true},
+        {0, 0, 400, 260, 6, true, false, false},  {0, 0, 1, 1, 1, false, false, false},
+    };
+    for (int i = 0; i < 60; ++i) {
+        auto pick = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        picture_case c;
+        c.left = pick(0, 3) == 0 ? pick(0, 60) : 0;
+        c.top = pick(0, 3) == 0 ? pick(0, 40) : 0;
+        c.width = pick(1, 400);
+        c.height = pick(1, 260);
+        c.color_bits = pick(1, 8);
+        c.interlaced = pick(0, 1);
+        c.extensions = pick(0, 1);
+        c.smooth = pick(0, 1);
+        cases.push_back(c);
+    }
+    for (const picture_case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << " at " << c.left << "," << c.top << ", "
+                     << (1 << c.color_bits) << " colours" << (c.interlaced ? ", interlaced" : "")
+                     << (c.extensions ? ", extensions" : "") << (c.smooth ? ", smooth" : ""));
+        std::vector<uint8_t> image = paint(c, random);
+        int background = static_cast<int>(random() % (1u << c.color_bits));
+        std::string bytes = encode(c, image, background);
+        ASSERT_EQ(reference(bytes), image) << "giflib reads back what it wrote";
+
+        read_header(bytes);
+        set_screen_mode(video_mode::mode_13h);
+        set_video_segment(0xA000);
+        fill_box(0, 0, 319, 199, picture_header.background_index);
+        decode_image();
+
+        std::vector<int> screen;
+        std::vector<bool> compare;
+        expected_screen(c, image, background, screen, compare);
+        int differ = 0, first = -1;
+        for (int offset = 0; offset < 64000; ++offset)
+            if (compare[offset] && m->frame_buffer[offset] != screen[offset]) {
+                if (first < 0) first = offset;
+                ++differ;
+            }
+        EXPECT_EQ(differ, 0) << "first at " << first % 320 << "," << first / 320;
+        close_all_files();
+    }
+}

@@ -1,0 +1,188 @@
+// The LZW decoder on hand-packed code streams.
+#include "viewer_fixture.h"
+
+using lzw_decoder = viewer_test;
+
+// A picture of min_code_size 2 (clear 4, end 5, first free code 6) at (10, 20):
+// one row of width pixels.
+static test_gif row_picture(int width, std::vector<lzw_code> codes) {
+    test_gif g;
+    g.table_bits = 1;
+    g.left = 10, g.top = 20, g.width = width, g.height = 1;
+    g.codes = std::move(codes);
+    return g;
+}
+
+TEST_F(lzw_decoder, clear_a_then_the_next_free_code_gives_a_three_times) {
+    const std::vector<int> streams[] = {
+        {4, 1, 6, 5}, {4, 4, 1, 6, 5}, // two clear codes act as one
+    };
+    for (auto& codes : streams) {
+        SCOPED_TRACE(codes.size());
+        decode(pack(row_picture(3, with_widths(2, codes))));
+        EXPECT_EQ(pixels(10, 20, 4), (std::vector<int>{1, 1, 1, marker}));
+        EXPECT_EQ(prefix_table[6], 1);
+        EXPECT_EQ(suffix_table[6], 1);
+        EXPECT_EQ(count(marker), 64000 - 3);
+        close_all_files();
+    }
+}
+
+TEST_F(lzw_decoder, a_table_code_writes_its_string_first_pixel_first) {
+    // 1 2 3 store 6 = 1 2 and 7 = 2 3; code 6 then stores 8 = 3 1.
+    decode(pack(row_picture(8, with_widths(2, {4, 1, 2, 3, 6, 8, 5}))));
+    EXPECT_EQ(pixels(10, 20, 8), (std::vector<int>{1, 2, 3, 1, 2, 3, 1, marker}));
+}
+
+TEST_F(lzw_decoder, ends_quietly_at_an_end_code_or_a_code_above_the_next_free_one) {
+    // The data stops right after the codes, with no terminator and nothing after
+    // it: decoding must not read on.
+    struct {
+        const char* name;
+        std::vector<int> codes;
+        std::vector<int> drawn;
+    } cases[] = {
+        {"clear then end", {4, 5, 1, 1}, {}},
+        {"end after pixels", {4, 1, 2, 5, 3}, {1, 2}},
+        {"code above the next free one", {4, 1, 2, 3, 9, 1, 5}, {1, 2, 3}},
+        {"first code is not a clear code", {1, 6, 5}, {1, 0, 1}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_gif g = row_picture(8, with_widths(2, c.codes));
+        g.terminator = false;
+        g.tail = "";
+        EXPECT_EQ(decode_error(pack(g)), "");
+        std::vector<int> expected = c.drawn;
+        expected.resize(8, marker);
+        EXPECT_EQ(pixels(10, 20, 8), expected);
+        close_all_files();
+    }
+}
+
+TEST_F(lzw_decoder, the_width_grows_right_after_entry_511) {
+    // min_code_size 8: after the clear code, 255 roots at 9 bits store entries
+    // 258 to 511; the code after them is read with 10 bits.
+    std::vector<lzw_code> codes = {{256, 9}};
+    for (int i = 0; i < 255; ++i) codes.push_back({i, 9});
+    codes.push_back({300, 10}); // entry 300 = 42 followed by 43
+    codes.push_back({257, 10});
+    test_gif g;
+    g.table_bits = 7;
+    g.width = 257, g.height = 1;
+    g.min_code_size = 8;
+    g.codes = codes;
+    decode(pack(g));
+    for (int i = 0; i < 255; ++i) ASSERT_EQ(pixel(i, 0), i) << i;
+    EXPECT_EQ(pixels(255, 0, 3), (std::vector<int>{42, 43, marker}));
+}
+
+TEST_F(lzw_decoder, a_full_table_keeps_12_bits_and_adds_nothing_until_a_clear_code) {
+    // Roots 0, 1, 2, ... (mod 256) after a clear: entry 258 + j is j followed
+    // by j + 1. 3839 of them fill the table up to entry 4095.
+    std::vector<int> values = {256}, expected;
+    for (int j = 0; j < 3839; ++j) values.push_back(j % 256), expected.push_back(j % 256);
+    // With the table full: entry 4095 (3837 3838), entry 258 (0 1), still as first
+    // stored; then a clear code and the table starts again at 9 bits.
+    for (int v : {4095, 258, 256, 7, 258, 257}) values.push_back(v);
+    for (int p : {3837 % 256, 3838 % 256, 0, 1, 7, 7, 7}) expected.push_back(p);
+    std::vector<lzw_code> codes = with_widths(8, values);
+    ASSERT_EQ(codes[3839].width, 12);
+    ASSERT_EQ(codes.back().width, 9);
+
+    test_gif g;
+    g.table_bits = 7;
+    g.width = 64, g.height = 64;
+    g.min_code_size = 8;
+    g.codes = codes;
+    decode(pack(g));
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(pixel(i % 64, i / 64), expected[i]) << "pixel " << i;
+    EXPECT_EQ(pixel(expected.size() % 64, expected.size() / 64), marker);
+    EXPECT_EQ(next_free_code, 259) << "one entry since the clear code";
+    EXPECT_EQ(prefix_table[258], 7);
+    EXPECT_EQ(code_width, 9);
+}
+
+TEST_F(lzw_decoder, data_that_runs_out_before_the_end_code_is_illegal_function_call) {
+    test_gif terminated = row_picture(8, with_widths(2, {4, 1, 2}));
+    test_gif cut = terminated;
+    cut.terminator = false;
+    cut.tail = "";
+    test_gif short_block = row_picture(8, with_widths(2, {4, 1, 2}));
+    std::string bytes = pack(short_block);
+    size_t data = bytes.size() - 5; // length byte, two data bytes, terminator, trailer
+    ASSERT_EQ(bytes[data], 2);
+    bytes[data] = 10; // the sub-block claims more than the file has
+    bytes.resize(data + 3);
+    struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"terminator before the end code", pack(terminated)},
+                 {"file ends before the end code", pack(cut)},
+                 {"file ends inside a sub-block", bytes}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode_error(c.bytes), "Illegal function call");
+        EXPECT_EQ(m->mode, video_mode::mode_13h);
+        EXPECT_EQ(pixels(10, 20, 2), (std::vector<int>{1, 2})) << "drawn so far stays";
+        close_all_files();
+    }
+}
+
+TEST_F(lzw_decoder, code_sizes_above_11_stop_before_reading_any_code) {
+    for (int size : {12, 13, 255}) {
+        SCOPED_TRACE(size);
+        test_gif g = row_picture(8, {{1, 8}, {2, 8}});
+        g.min_code_size = size;
+        g.terminator = false;
+        g.tail = "";
+        EXPECT_EQ(decode_error(pack(g)), "");
+        EXPECT_EQ(count(marker), 64000);
+        close_all_files();
+    }
+    // 11 is the largest that works: clear 2048 and end 2049, all codes 12 bits.
+    test_gif g = row_picture(2, {{2048, 12}, {2047, 12}, {2047, 12}, {2049, 12}});
+    g.min_code_size = 11;
+    decode(pack(g));
+    EXPECT_EQ(pixels(10, 20, 3), (std::vector<int>{255, 255, marker})) << "low 8 bits of 2047";
+}
+
+TEST_F(lzw_decoder, a_table_code_right_after_a_clear_code_stops_decoding) {
+    struct {
+        const char* name;
+        std::vector<int> codes;
+        std::vector<int> drawn;
+    } cases[] = {
+        {"first free code", {4, 6, 6, 5}, {}},
+        {"above it", {4, 7, 1, 5}, {}},
+        {"after pixels", {4, 1, 2, 4, 6, 1, 5}, {1, 2}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_gif g = row_picture(8, with_widths(2, c.codes));
+        g.terminator = false;
+        g.tail = "";
+        EXPECT_EQ(decode_error(pack(g)), "");
+        std::vector<int> expected = c.drawn;
+        expected.resize(8, marker);
+        EXPECT_EQ(pixels(10, 20, 8), expected);
+        close_all_files();
+    }
+}
+
+TEST_F(lzw_decoder, a_chain_longer_than_the_stack_stops_without_writing_past_it) {
+    // Streams cannot build a cycle once a table code after a clear code stops
+    // decoding, so the table is planted: 6 and 7 lead back to each other.
+    read_header(pack(row_picture(8, {{7, 3}, {5, 3}})));
+    set_screen_mode(video_mode::mode_13h);
+    set_video_segment(0xA000);
+    std::fill(std::begin(m->frame_buffer), std::end(m->frame_buffer), marker);
+    prepare_decoder();
+    prefix_table[6] = 7, suffix_table[6] = 1;
+    prefix_table[7] = 6, suffix_table[7] = 2;
+    next_free_code = 8;
+    run_decoder();
+    EXPECT_EQ(stack_depth, pixel_stack_size) << "filled to its last entry, not beyond";
+    EXPECT_EQ(count(marker), 64000) << "nothing of that string is written";
+}

@@ -1,0 +1,151 @@
+// The raster writer: where decoded pixels land, row by row or pass by pass.
+#include "viewer_fixture.h"
+
+using raster = viewer_test;
+
+// Rows from first to last, both included, step apart.
+static std::vector<int> every(int first, int last, int step) {
+    std::vector<int> rows;
+    for (int r = first; r <= last; r += step) rows.push_back(r);
+    return rows;
+}
+static std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// An image of two columns at (0, top) whose n-th row in the stream holds the
+// value n: the screen then tells which stream row landed where.
+static test_gif numbered_rows(int top, int height, bool interlaced) {
+    std::vector<int> values;
+    for (int n = 0; n < height; ++n) values.insert(values.end(), {n, n});
+    test_gif g;
+    g.table_bits = 7;
+    g.top = top, g.width = 2, g.height = height;
+    g.interlaced = interlaced;
+    g.min_code_size = 8;
+    g.codes = pixel_codes(8, values);
+    return g;
+}
+
+TEST_F(raster, rows_come_in_order_or_pass_by_pass) {
+    struct {
+        int top, height;
+        bool interlaced;
+        std::vector<int> screen_rows; // of stream rows 0, 1, 2, ...
+    } cases[] = {
+        {0, 200, false, every(0, 199, 1)},
+        {50, 100, false, every(50, 149, 1)},
+        {0, 3, false, {0, 1, 2}},
+        {0, 1, false, {0}},
+        {0, 200, true, every(0, 192, 8) + every(4, 196, 8) + every(2, 198, 4) + every(1, 199, 2)},
+        {50, 100, true,
+         every(50, 146, 8) + every(54, 142, 8) + every(52, 148, 4) + every(51, 149, 2)},
+        {0, 3, true, {0, 2, 1}},
+        {0, 1, true, {0}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.height << " rows at " << c.top << (c.interlaced ? ", interlaced" : ""));
+        decode(pack(numbered_rows(c.top, c.height, c.interlaced)));
+        ASSERT_EQ(c.screen_rows.size(), static_cast<size_t>(c.height));
+        for (int n = 0; n < c.height; ++n) {
+            ASSERT_EQ(pixels(0, c.screen_rows[n], 3), (std::vector<int>{n, n, marker}))
+                << "stream row " << n;
+        }
+        EXPECT_EQ(count(marker), 64000 - 2 * c.height) << "nothing outside the image";
+        close_all_files();
+    }
+}
+
+TEST_F(raster, a_full_screen_stops_after_its_last_row_even_with_data_left) {
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced);
+        std::vector<int> values;
+        for (int i = 0; i < 64000; ++i) values.push_back((i % 320 + i / 320) % 4);
+        for (int i = 0; i < 20; ++i) values.push_back(1);
+        test_gif g;
+        g.table_bits = 1;
+        g.width = 320, g.height = 200;
+        g.interlaced = interlaced;
+        g.codes = pixel_codes(2, values);
+        g.codes.pop_back(); // no end code, no terminator: any further read would fail
+        g.terminator = false;
+        g.tail = "";
+        EXPECT_EQ(decode_error(pack(g)), "");
+        for (int y = 0; y < 200; ++y) {
+            // Interlaced, stream row n is screen row s: its values are (x + n) mod 4.
+            int n = y;
+            if (interlaced) {
+                std::vector<int> order =
+                    every(0, 192, 8) + every(4, 196, 8) + every(2, 198, 4) + every(1, 199, 2);
+                n = static_cast<int>(std::find(order.begin(), order.end(), y) - order.begin());
+            }
+            for (int x = 0; x < 320; ++x) ASSERT_EQ(pixel(x, y), (x + n) % 4) << x << "," << y;
+        }
+        for (int offset = 64000; offset < 65536; ++offset)
+            ASSERT_EQ(m->frame_buffer[offset], marker) << offset;
+        EXPECT_TRUE(past_bottom);
+        EXPECT_EQ(pixel_y, interlaced ? 201 : 200);
+        close_all_files();
+    }
+}
+
+TEST_F(raster, columns_right_of_the_screen_are_skipped_and_the_next_row_starts_left) {
+    std::vector<int> values;
+    for (int x = 0; x < 400; ++x) values.push_back(x < 320 ? 1 : 3);
+    values.insert(values.end(), 400, 2);
+    test_gif g;
+    g.table_bits = 1;
+    g.width = 400, g.height = 2;
+    g.codes = pixel_codes(2, values);
+    decode(pack(g));
+    EXPECT_EQ(pixels(0, 0, 320), std::vector<int>(320, 1));
+    EXPECT_EQ(pixels(0, 1, 320), std::vector<int>(320, 2));
+    EXPECT_EQ(count(3), 0);
+    EXPECT_EQ(count(marker), 64000 - 640);
+}
+
+TEST_F(raster, a_taller_image_ends_with_the_code_that_passed_row_199_at_wrapped_offsets) {
+    // Four columns, 220 rows. 362 single pixels of 1, then a clear code and
+    // codes of growing strings of 2: lengths 1, 2, ..., 30. The string of 30
+    // starts at stream pixel 797, row 199 column 1: after three pixels the row
+    // passes 199, and its other 27 go on to rows 200 to 206.
+    std::vector<int> values;
+    for (int i = 0; i < 362; ++i) values.insert(values.end(), {4, 1});
+    values.insert(values.end(), {4, 2});
+    for (int code = 6; code <= 34; ++code) values.push_back(code);
+    values.insert(values.end(), {4, 3, 5}); // never decoded
+    test_gif g;
+    g.table_bits = 1;
+    g.width = 4, g.height = 220;
+    g.codes = with_widths(2, values);
+    decode(pack(g));
+
+    EXPECT_EQ(pixels(0, 90, 4), (std::vector<int>{1, 1, 2, 2}));
+    EXPECT_EQ(pixels(0, 199, 4), (std::vector<int>{2, 2, 2, 2}));
+    auto at = [&](int offset) { return static_cast<int>(m->frame_buffer[offset]); };
+    EXPECT_EQ(at(64000), 2) << "row 200";
+    EXPECT_EQ(at(65280 + 3), 2) << "row 204, the last below 65536";
+    // Row 205 is 65600 to 65603, kept as 64 to 67; row 206 gets three: 384 to 386.
+    EXPECT_EQ(pixels(64, 0, 5), (std::vector<int>{2, 2, 2, 2, marker}));
+    EXPECT_EQ(pixels(64, 1, 4), (std::vector<int>{2, 2, 2, marker}));
+    EXPECT_EQ(count(3), 0) << "decoding stopped after that code";
+    EXPECT_EQ(at(65284), marker);
+}
+
+TEST_F(raster, an_image_smaller_than_the_screen_leaves_the_background_around_it) {
+    test_gif g;
+    g.table_bits = 1;
+    g.background = 2;
+    g.left = 100, g.top = 50, g.width = 10, g.height = 10;
+    g.codes = pixel_codes(2, std::vector<int>(100, 1));
+    read_header(pack(g));
+    set_screen_mode(video_mode::mode_13h);
+    set_video_segment(0xA000);
+    fill_box(0, 0, 319, 199, picture_header.background_index);
+    decode_image();
+    EXPECT_EQ(count(1), 100);
+    EXPECT_EQ(count(2), 64000 - 100);
+    for (int y = 50; y < 60; ++y) EXPECT_EQ(pixels(100, y, 10), std::vector<int>(10, 1)) << y;
+}

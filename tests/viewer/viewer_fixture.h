@@ -1,0 +1,75 @@
+// The viewer's reader and decoder in the test's own process: a machine of its
+// own, the picture written to rahvik.gif in a fresh folder and opened as file
+// number 1, as the program does.
+#pragma once
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "console_fixture.h"
+#include "gif_fixture.h"
+#include "gif_reader.h"
+#include "lzw_decoder.h"
+
+constexpr int marker = 0xEE; // what the frame buffer holds where nothing was drawn
+
+struct viewer_test : console_test {
+    std::string folder;
+
+    void SetUp() override {
+        console_test::SetUp();
+        end_program_throws = true;
+        char pattern[] = "/tmp/tauluri-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        fill_power_tables();
+    }
+    void TearDown() override {
+        console_test::TearDown();
+        std::remove((folder + "/rahvik.gif").c_str());
+        std::remove(folder.c_str());
+    }
+
+    void open_picture(const std::string& bytes) {
+        std::string path = folder + "/rahvik.gif";
+        std::ofstream(path, std::ios::binary) << bytes;
+        open_binary(path, picture_file);
+    }
+    // Reads up to the image data, as the viewer does before the mode switch.
+    void read_header(const std::string& bytes) {
+        open_picture(bytes);
+        read_picture_header();
+    }
+    // The whole picture onto a mode 13h screen that holds marker everywhere,
+    // offsets 64000 to 65535 included.
+    void decode(const std::string& bytes) {
+        read_header(bytes);
+        set_screen_mode(video_mode::mode_13h);
+        set_video_segment(0xA000);
+        std::fill(std::begin(m->frame_buffer), std::end(m->frame_buffer), marker);
+        decode_image();
+    }
+    // The message of the run-time error that decoding ends with, or "".
+    std::string decode_error(const std::string& bytes) {
+        try {
+            decode(bytes);
+        } catch (const console_error& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    int pixel(int x, int y) const { return m->frame_buffer[y * 320 + x]; }
+    // The pixels of row y from column x on, n of them.
+    std::vector<int> pixels(int x, int y, int n) const {
+        std::vector<int> v;
+        for (int i = 0; i < n; ++i) v.push_back(m->frame_buffer[y * 320 + x + i]);
+        return v;
+    }
+    int count(int value) const {
+        return static_cast<int>(
+            std::count(std::begin(m->frame_buffer), std::begin(m->frame_buffer) + 64000, value));
+    }
+};
