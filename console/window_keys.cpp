@@ -1,0 +1,217 @@
+// Host keys to PC keys: scan codes of the keys without a character and of the
+// Ctrl and Alt forms, character codes from the host's text input.
+#include "window_keys.h"
+
+#include <string>
+
+#include "code_page.h"
+
+// ---------------------------------------------------------------- tables
+
+// Scan codes of the letter keys, A to Z.
+static const uint8_t letter_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// The cursor keys, in the separate block and on the keypad. ctrl_scan 0: the
+// Ctrl form yields nothing.
+struct cursor_key {
+    SDL_Scancode block, pad;
+    uint8_t scan, ctrl_scan;
+};
+static const cursor_key cursor_keys[] = {
+    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, 71, 119},
+    {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, 72, 0},
+    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, 73, 0},
+    {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, 75, 115},
+    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, 77, 116},
+    {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, 79, 117},
+    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, 80, 0},
+    {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, 81, 118},
+    {SDL_SCANCODE_INSERT, SDL_SCANCODE_KP_0, 82, 0},
+    {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, 83, 0},
+};
+
+// F1 to F10 and F11, F12: plain, Shift, Ctrl, Alt.
+constexpr uint8_t f1_scan[4] = {59, 84, 94, 104};
+constexpr uint8_t f11_scan[4] = {133, 135, 137, 139};
+
+constexpr int alt_digit_first_scan = 120; // Alt-1; Alt-1 to Alt-7 give 120 to 126
+constexpr int last_alt_digit = 7;         // Alt-8, Alt-9 and Alt-0 yield nothing
+constexpr uint8_t alt_code_without_text = 253;
+
+// ---------------------------------------------------------------- state
+
+// An Alt-keypad code being typed: its value so far, mod 256, and whether a
+// digit has come.
+static int alt_code = 0;
+static bool alt_code_started = false;
+
+void forget_alt_code() {
+    alt_code = 0;
+    alt_code_started = false;
+}
+
+// ---------------------------------------------------------------- presses
+
+static key_entry code_key(uint8_t ascii, uint8_t scan) {
+    return {key_kind::code, ascii, scan};
+}
+
+static press_outcome gives(key_entry* entry, key_entry key) {
+    *entry = key;
+    return press_outcome::key;
+}
+
+static press_outcome gives_nothing(key_entry* entry) {
+    return gives(entry, {key_kind::nothing, 0, 0});
+}
+
+// AltGr comes as its own modifier (KMOD_MODE), not as Alt: it types characters.
+struct modifier_keys {
+    bool shift, ctrl, alt;
+    int form() const { return alt ? 3 : ctrl ? 2 : shift ? 1 : 0; } // the BIOS's order
+};
+
+// The letter a key stands for on the host's layout, 0 to 25; the key's place
+// where the layout has no Latin letters; -1 for no letter.
+static int letter_of(const SDL_Keysym& key) {
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z) return key.sym - SDLK_a;
+    bool latin = key.sym < 0x80;
+    if (!latin && key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z)
+        return key.scancode - SDL_SCANCODE_A;
+    return -1;
+}
+
+// A digit of the row above the letters, by place: 1 to 9, 0 for the 0 key, -1 for none.
+static int row_digit(SDL_Scancode scancode) {
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+        return scancode - SDL_SCANCODE_1 + 1;
+    return scancode == SDL_SCANCODE_0 ? 0 : -1;
+}
+
+static int keypad_digit(SDL_Scancode scancode) {
+    if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9)
+        return scancode - SDL_SCANCODE_KP_1 + 1;
+    return scancode == SDL_SCANCODE_KP_0 ? 0 : -1;
+}
+
+static bool modifier_alone(SDL_Scancode s) {
+    return (s >= SDL_SCANCODE_LCTRL && s <= SDL_SCANCODE_RGUI) || s == SDL_SCANCODE_CAPSLOCK ||
+           s == SDL_SCANCODE_NUMLOCKCLEAR || s == SDL_SCANCODE_MODE;
+}
+
+// Keys the text input types, and what their Ctrl and Alt forms give.
+static press_outcome character_key(const SDL_Keysym& key, modifier_keys mods, key_entry* entry) {
+    bool types = (key.sym >= ' ' && key.sym < SDLK_SCANCODE_MASK) ||
+                 (key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_SLASH) ||
+                 key.scancode == SDL_SCANCODE_NONUSBACKSLASH;
+    if (!types) return press_outcome::no_key;
+    if (key.scancode == SDL_SCANCODE_SPACE && (mods.alt || mods.ctrl))
+        return gives(entry, code_key(' ', 57));
+    int letter = letter_of(key);
+    if (mods.alt) {
+        if (letter >= 0) return gives(entry, code_key(0, letter_scan[letter]));
+        int digit = row_digit(key.scancode);
+        if (digit >= 1 && digit <= last_alt_digit)
+            return gives(entry,
+                         code_key(0, static_cast<uint8_t>(alt_digit_first_scan + digit - 1)));
+        return gives_nothing(entry);
+    }
+    if (mods.ctrl) {
+        if (letter >= 0)
+            return gives(entry, code_key(static_cast<uint8_t>(letter + 1), letter_scan[letter]));
+        return gives_nothing(entry);
+    }
+    return press_outcome::text_follows;
+}
+
+press_outcome map_key_press(const SDL_Keysym& key, key_entry* entry) {
+    modifier_keys mods{(key.mod & KMOD_SHIFT) != 0, (key.mod & KMOD_CTRL) != 0,
+                       (key.mod & KMOD_ALT) != 0};
+    SDL_Scancode s = key.scancode;
+    if (modifier_alone(s)) return press_outcome::no_key;
+
+    if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F10)
+        return gives(entry,
+                     code_key(0, static_cast<uint8_t>(f1_scan[mods.form()] + s - SDL_SCANCODE_F1)));
+    if (s == SDL_SCANCODE_F11 || s == SDL_SCANCODE_F12)
+        return gives(
+            entry, code_key(0, static_cast<uint8_t>(f11_scan[mods.form()] + s - SDL_SCANCODE_F11)));
+
+    switch (s) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_RETURN2:
+    case SDL_SCANCODE_KP_ENTER:
+        if (mods.alt) return gives_nothing(entry);
+        return gives(entry, code_key(mods.ctrl ? 10 : 13, 28));
+    case SDL_SCANCODE_ESCAPE:
+        if (mods.alt) return gives_nothing(entry);
+        return gives(entry, code_key(27, 1));
+    case SDL_SCANCODE_BACKSPACE:
+        if (mods.alt) return gives_nothing(entry);
+        return gives(entry, code_key(mods.ctrl ? 127 : 8, 14));
+    case SDL_SCANCODE_TAB:
+        if (mods.alt || mods.ctrl) return gives_nothing(entry);
+        return gives(entry, code_key(mods.shift ? 0 : 9, 15));
+    case SDL_SCANCODE_PAUSE:
+    case SDL_SCANCODE_SCROLLLOCK:
+        if (mods.ctrl) return gives(entry, {key_kind::ctrl_break, 0, 0});
+        return press_outcome::no_key;
+    case SDL_SCANCODE_KP_DIVIDE:
+    case SDL_SCANCODE_KP_MULTIPLY:
+    case SDL_SCANCODE_KP_MINUS:
+    case SDL_SCANCODE_KP_PLUS:
+        if (mods.alt || mods.ctrl) return gives_nothing(entry);
+        return press_outcome::text_follows;
+    default: break;
+    }
+
+    int pad_digit = keypad_digit(s);
+    if (mods.alt && pad_digit >= 0) {
+        alt_code = (alt_code * 10 + pad_digit) % 256;
+        alt_code_started = true;
+        return press_outcome::no_key;
+    }
+    // NumLock and Shift each turn the keypad between digits and cursor keys.
+    bool numeric = ((key.mod & KMOD_NUM) != 0) != mods.shift;
+    if (s == SDL_SCANCODE_KP_5) {
+        if (numeric && !mods.alt && !mods.ctrl) return press_outcome::text_follows;
+        return gives_nothing(entry);
+    }
+    for (const cursor_key& c : cursor_keys) {
+        if (s != c.block && s != c.pad) continue;
+        if (s == c.pad && numeric && !mods.alt && !mods.ctrl) return press_outcome::text_follows;
+        if (mods.alt) return gives_nothing(entry);
+        if (mods.ctrl)
+            return c.ctrl_scan ? gives(entry, code_key(0, c.ctrl_scan)) : gives_nothing(entry);
+        return gives(entry, code_key(0, c.scan));
+    }
+    return character_key(key, mods, entry);
+}
+
+bool map_key_release(const SDL_Keysym& key, key_entry* entry) {
+    if (key.scancode != SDL_SCANCODE_LALT && key.scancode != SDL_SCANCODE_RALT) return false;
+    if (!alt_code_started) return false;
+    int code = alt_code;
+    forget_alt_code();
+    if (code == 0 || code == alt_code_without_text)
+        *entry = {key_kind::nothing, 0, 0};
+    else
+        *entry = code_key(static_cast<uint8_t>(code), 0);
+    return true;
+}
+
+// ---------------------------------------------------------------- text
+
+int map_text(const char* utf8, key_entry* entries, int capacity) {
+    std::string s(utf8);
+    int count = 0;
+    size_t at = 0;
+    while (at < s.size() && count < capacity) {
+        long c = next_utf8(s, &at);
+        int b = c < 0 ? -1 : unicode_to_cp437(static_cast<char32_t>(c));
+        if (b <= 0) continue;
+        entries[count++] = code_key(static_cast<uint8_t>(b), 0);
+    }
+    return count;
+}
