@@ -282,7 +282,7 @@ TEST(programs, on_a_console_the_report_asks_for_a_key_before_it_ends) {
 
 TEST(programs, without_a_machine_or_a_display_a_program_says_so_on_one_line) {
     std::string folder = fresh_folder();
-    run_result r = run_in(folder, "env -u DISPLAY -u WAYLAND_DISPLAY -u KOLIKKARI_MACHINE '" +
+    run_result r = run_in(folder, "env -u DISPLAY -u WAYLAND_DISPLAY -u KOLIKKARI_MACHINE timeout 20 '" +
                                       build_path("rahvik") + "'");
     EXPECT_NE(r.exit_code, 0);
     EXPECT_EQ(r.err.rfind("rahvik: ", 0), 0u) << r.err;
