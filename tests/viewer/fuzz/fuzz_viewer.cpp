@@ -1,0 +1,70 @@
+// libFuzzer target: any bytes as rahvik.gif, through the reader and the
+// decoder onto an in-process machine, as tauluri runs them. A format message
+// or a run-time error ends one input; nothing may crash or leave an array.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "console.h"
+#include "front_end.h"
+#include "gif_reader.h"
+#include "lzw_decoder.h"
+#include "session.h"
+
+// The fuzz build leaves the window out.
+bool open_window_front_end(machine&, std::string* reason) {
+    *reason = "no window in the fuzz build";
+    return false;
+}
+void close_window_front_end() {}
+
+static std::string folder;
+static std::string picture;
+
+static void remove_picture() {
+    std::remove(picture.c_str());
+    rmdir(folder.c_str());
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    int fd = -1;
+    machine* m = create_machine(clock_source::virtual_ticks, &fd);
+    if (!m) std::abort();
+    m->self_clocked = 1;
+    // Started in mode 13h, the viewer's switch and the end's restore leave the
+    // screen as it is instead of clearing a megabyte of video memory per input.
+    m->mode = video_mode::mode_13h;
+    attach_program(m, -1, "TAULURI");
+    end_program_throws = true;
+    // The format messages go to standard output; the fuzzer reports on standard error.
+    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    char pattern[] = "/tmp/tauluri-fuzz-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    folder = pattern;
+    picture = folder + "/rahvik.gif";
+    std::atexit(remove_picture);
+    fill_power_tables();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FILE* out = std::fopen(picture.c_str(), "wb");
+    if (!out) std::abort();
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+    try {
+        open_binary(picture, picture_file);
+        read_picture_header();
+        set_screen_mode(video_mode::mode_13h);
+        set_video_segment(0xA000);
+        fill_box(0, 0, 319, 199, picture_header.background_index);
+        decode_image();
+        end_program();
+    } catch (const program_exit&) {
+    } catch (const console_error&) {
+        close_all_files();
+        restore_startup_mode();
+    }
+    return 0;
+}
