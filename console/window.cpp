@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
@@ -197,10 +198,24 @@ static void make_beep_tone() {
         beep_tone[i] = (i / half_wave) % 2 ? -beep_level : beep_level;
 }
 
+static void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA reports a missing sound card on standard error; here that only means a
+// silent beep. The library stays loaded with the handler set.
+static void quiet_alsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (!alsa) return;
+    using error_handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto set_handler =
+        reinterpret_cast<int (*)(error_handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set_handler) set_handler(ignore_alsa_error);
+}
+
 // No sound device is no error: the beep is then silent.
 static bool open_audio() {
     if (audio_device) return true;
     if (audio_unavailable) return false;
+    quiet_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         audio_unavailable = true;
         return false;
@@ -298,12 +313,32 @@ static void handle_event(machine& m, const SDL_Event& e, uint64_t now) {
 
 // ---------------------------------------------------------------- thread
 
-static std::string display_error(const char* what) {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland))
-        return "no display to open the window on (DISPLAY is not set)";
-    return std::string("cannot open the window: ") + what + ": " + SDL_GetError();
+static bool variable_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// The displays a window can open on, unless SDL_VIDEODRIVER says otherwise:
+// never SDL's offscreen or dummy ones, where the programs would run unseen.
+static bool choose_video_drivers(std::string* reason) {
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) return true;
+    std::string drivers;
+    if (variable_set("DISPLAY")) drivers = "x11";
+    if (variable_set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    if (drivers.empty()) {
+        *reason = "no display to open the window on (DISPLAY is not set)";
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    return true;
+}
+
+static std::string display_error() {
+    std::string display = variable_set("DISPLAY") ? std::getenv("DISPLAY") : "";
+    if (display.empty() && variable_set("WAYLAND_DISPLAY"))
+        display = std::getenv("WAYLAND_DISPLAY");
+    std::string on = display.empty() ? "" : " on display " + display;
+    return "cannot open the window" + on + " (" + SDL_GetError() + ")";
 }
 
 // The window opens at the largest multiple of 320 x 240 that the desktop holds.
@@ -340,8 +375,9 @@ static bool open_window(std::string* reason) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The software renderer's window surface, without a GL texture behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!choose_video_drivers(reason)) return false;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        *reason = display_error("no video");
+        *reason = display_error();
         return false;
     }
     int width, height;
@@ -349,7 +385,7 @@ static bool open_window(std::string* reason) {
     window = SDL_CreateWindow("Kolikkari", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
-        *reason = display_error("no window");
+        *reason = display_error();
         return false;
     }
     SDL_SetWindowMinimumSize(window, window_unit_width, window_unit_height);
@@ -360,7 +396,7 @@ static bool open_window(std::string* reason) {
     }
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
-        *reason = display_error("no renderer");
+        *reason = display_error();
         return false;
     }
     SDL_DisplayMode mode;

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# window_power.sh BUILD_DIR RUN_DIR (on a display: see with_display.sh)
+# Switching the machine off from the window: closing it while the viewer shows
+# its picture and while the calculator runs ends every program with exit code
+# 0 and leaves nothing running; so do SIGTERM and SIGINT. Without a display,
+# rahvik says why in one line and exits with 1.
+set -euo pipefail
+build=$1 run=$2
+tools=$build/tests/window
+rm -rf "$run" && mkdir -p "$run"
+
+fail() { echo "$*" >&2; exit 1; }
+
+# ---------------------------------------------------------------- no display
+
+mkdir "$run/no-display" && cd "$run/no-display"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY "$build/rahvik" >stdout.txt 2>stderr.txt </dev/null || status=$?
+[ "$status" -eq 1 ] || fail "without a display rahvik exited with $status, not 1"
+[ "$(wc -l <stderr.txt)" -eq 1 ] && grep -q '^rahvik: .*display' stderr.txt ||
+    fail "without a display rahvik should say so in one line; it wrote: $(cat stderr.txt)"
+
+# ---------------------------------------------------------------- helpers
+
+rahvik=
+finish() { [ -n "$rahvik" ] && kill -TERM "$rahvik" 2>/dev/null || true; }
+trap finish EXIT
+
+# The command interpreter rahvik runs the viewer through: the shell, noting
+# the exit code of what it ran.
+cat >"$run/interpreter" <<'SHELL'
+#!/bin/sh
+/bin/sh "$@"
+status=$?
+echo "$status" >>"$INTERPRETER_LOG"
+exit "$status"
+SHELL
+chmod +x "$run/interpreter"
+
+# A 1 x 1 picture, so that the viewer shows it and waits for a key.
+tiny_gif() {
+    printf 'GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
+    printf '\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b'
+}
+
+# Every process below pid, one a line.
+descendants() {
+    local children
+    children=$(ps -o pid= --ppid "$1" 2>/dev/null || true)
+    for child in $children; do
+        echo "$child"
+        descendants "$child"
+    done
+}
+
+# Starts rahvik in folder $1 and waits for its window.
+start_rahvik() {
+    mkdir -p "$1" && cd "$1"
+    INTERPRETER_LOG=$PWD/interpreter.log COMSPEC=$run/interpreter \
+        "$build/rahvik" >stdout.txt 2>stderr.txt </dev/null &
+    rahvik=$!
+    window=
+    for _ in $(seq 100); do
+        window=$(xdotool search --name '^Kolikkari$' 2>/dev/null | head -n 1) || true
+        [ -n "$window" ] && return 0
+        sleep 0.1
+    done
+    fail "no window named Kolikkari appeared"
+}
+
+# Waits until a process named $1 runs under rahvik.
+wait_for_program() {
+    for _ in $(seq 100); do
+        for p in $(descendants "$rahvik"); do
+            [ "$(cat "/proc/$p/comm" 2>/dev/null)" = "$1" ] && return 0
+        done
+        sleep 0.1
+    done
+    fail "$1 never ran under rahvik"
+}
+
+# Switches off by $1 (close, TERM or INT) and checks that rahvik ends with 0
+# within two seconds, that what it ran ended with 0 (interpreter.log holds
+# the interpreter's exit codes, $2 of them) and that nothing is left.
+switch_off() {
+    local how=$1 runs=$2 left
+    left=$(descendants "$rahvik")
+    case "$how" in
+    close) "$tools/close_window_request" "$window" ;;
+    *) kill "-$how" "$rahvik" ;;
+    esac
+    for _ in $(seq 40); do
+        kill -0 "$rahvik" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$rahvik" 2>/dev/null && fail "$how: rahvik still runs two seconds after the switch-off"
+    status=0
+    wait "$rahvik" || status=$?
+    rahvik=
+    [ "$status" -eq 0 ] || fail "$how: rahvik exited with $status"
+    for p in $left; do
+        [ -e "/proc/$p" ] && fail "$how: process $p ($(cat "/proc/$p/comm")) is left running"
+    done
+    [ "$(cat interpreter.log 2>/dev/null | wc -l)" -eq "$runs" ] ||
+        fail "$how: the interpreter should have ended $runs times, log: $(cat interpreter.log 2>/dev/null)"
+    if grep -qv '^0$' interpreter.log 2>/dev/null; then
+        fail "$how: what rahvik ran ended with $(cat interpreter.log)"
+    fi
+    [ -s stderr.txt ] && fail "$how: rahvik wrote to standard error: $(cat stderr.txt)"
+    return 0
+}
+
+# ---------------------------------------------------------------- while the viewer runs
+
+mkdir -p "$run/viewer" && tiny_gif >"$run/viewer/rahvik.gif"
+start_rahvik "$run/viewer"
+wait_for_program tauluri.exe
+sleep 0.5
+viewer_processes=$(descendants "$rahvik" | wc -l)
+[ "$viewer_processes" -ge 2 ] || fail "the interpreter and the viewer should both run"
+switch_off close 1
+
+# ---------------------------------------------------------------- while the calculator runs
+
+# No picture: the viewer ends at once and the calculator shows its warning.
+for how in close TERM INT; do
+    start_rahvik "$run/calculator-$how"
+    for _ in $(seq 100); do
+        [ -s interpreter.log ] && break
+        sleep 0.1
+    done
+    [ -s interpreter.log ] || fail "the viewer did not end"
+    sleep 0.5
+    [ "$how" = close ] && { xdotool windowfocus --sync "$window" key a; sleep 0.5; }
+    switch_off "$how" 1
+done

@@ -1,0 +1,115 @@
+// window_shot_check EXPECTED.png SHOT.png
+// Compares a screenshot of the window with the driver's picture of the same
+// screen. The window shows the picture as the largest centred 4:3 rectangle,
+// scaled by nearest neighbour, black around it. Every window pixel inside the
+// rectangle must have the colour of a picture pixel it overlaps (which of two
+// neighbours a pixel on a seam takes is the renderer's choice), every pixel
+// outside must be black. Exit code 0 when the shot matches, 1 when it does
+// not, 2 when a file cannot be read.
+#include <cstdio>
+#include <png.h>
+#include <string>
+#include <vector>
+
+struct rgb_image {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb; // three bytes a pixel, row by row
+
+    unsigned long at(int x, int y) const {
+        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return static_cast<unsigned long>(p[0]) << 16 | p[1] << 8 | p[2];
+    }
+};
+
+// Any PNG as 8-bit RGB: palettes expanded, grey widened, alpha dropped.
+static bool read_rgb(const char* path, rgb_image* image) {
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    image->width = static_cast<int>(png_get_image_width(png, info));
+    image->height = static_cast<int>(png_get_image_height(png, info));
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(image->width) * 3)
+        longjmp(png_jmpbuf(png), 1);
+    image->rgb.resize(static_cast<size_t>(image->width) * image->height * 3);
+    std::vector<png_bytep> rows(image->height);
+    for (int y = 0; y < image->height; ++y)
+        rows[y] = &image->rgb[static_cast<size_t>(y) * image->width * 3];
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return true;
+}
+
+// The picture pixels that window pixels first to first + 1 (of span) cover.
+static void covered(int first, int span, int picture, int* low, int* high) {
+    *low = static_cast<int>(static_cast<long long>(first) * picture / span);
+    long long end = static_cast<long long>(first + 1) * picture;
+    *high = static_cast<int>((end + span - 1) / span) - 1;
+    if (*high >= picture) *high = picture - 1;
+    if (*high < *low) *high = *low;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: window_shot_check EXPECTED.png SHOT.png\n");
+        return 2;
+    }
+    rgb_image expected, shot;
+    if (!read_rgb(argv[1], &expected) || !read_rgb(argv[2], &shot)) {
+        std::fprintf(stderr, "cannot read %s or %s\n", argv[1], argv[2]);
+        return 2;
+    }
+    int w = shot.width, h = shot.height;
+    if (static_cast<long long>(w) * 3 > static_cast<long long>(h) * 4)
+        w = shot.height * 4 / 3;
+    else
+        h = shot.width * 3 / 4;
+    int left = (shot.width - w) / 2, top = (shot.height - h) / 2;
+
+    long wrong = 0;
+    std::string first_wrong;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            unsigned long colour = shot.at(x, y);
+            bool inside = x >= left && x < left + w && y >= top && y < top + h;
+            bool right = !inside && colour == 0;
+            if (inside) {
+                int x0, x1, y0, y1;
+                covered(x - left, w, expected.width, &x0, &x1);
+                covered(y - top, h, expected.height, &y0, &y1);
+                for (int py = y0; py <= y1 && !right; ++py)
+                    for (int px = x0; px <= x1 && !right; ++px)
+                        right = expected.at(px, py) == colour;
+            }
+            if (right) continue;
+            if (wrong++ == 0) {
+                char where[160];
+                std::snprintf(where, sizeof where, "window pixel (%d, %d) is %06lx; %s", x, y,
+                              colour,
+                              inside ? "no picture pixel under it has that colour"
+                                     : "it lies outside the picture and should be black");
+                first_wrong = where;
+            }
+        }
+    if (wrong == 0) return 0;
+    std::printf("%ld of %d x %d window pixels differ (picture %d x %d shown at %d x %d + %d + %d); "
+                "first: %s\n",
+                wrong, shot.width, shot.height, expected.width, expected.height, w, h, left, top,
+                first_wrong.c_str());
+    return 1;
+}
