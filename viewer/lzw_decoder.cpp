@@ -148,8 +148,7 @@ void prepare_decoder() {
 }
 
 // Follows the chain of code back to its root, then writes the string first
-// pixel first. False, with nothing written, for a chain the stack cannot hold
-// or one that leaves the table.
+// pixel first. False, with nothing written, for a chain the stack cannot hold.
 static bool write_string(int code) {
     stack_depth = 0;
     walk_code = static_cast<int16_t>(code);
@@ -159,11 +158,10 @@ static bool write_string(int code) {
         pixel_stack[stack_depth++] = first_pixel;
     }
     while (walk_code >= first_free_code) {
-        if (walk_code >= table_size || stack_depth >= pixel_stack_size) return false;
+        if (stack_depth >= pixel_stack_size) return false;
         pixel_stack[stack_depth++] = suffix_table[walk_code];
         walk_code = prefix_table[walk_code];
     }
-    if (walk_code < 0) return false;
     first_pixel = walk_code;
     put_pixel(first_pixel);
     for (int i = stack_depth - 1; i >= 0; --i) put_pixel(pixel_stack[i]);
