@@ -74,6 +74,9 @@ static bool alive(pid_t pid) {
 static bool quiet(headless_machine& h) {
     machine& m = *h.m;
     reap(h);
+    // The states are read one by one; a change during the reading (a child
+    // ending while its parent is seen waiting for it) means not yet.
+    uint32_t changes = m.process_count.load();
     uint32_t event = m.event_count.load();
     bool started_registered = false;
     for (int i = 0; i < process_slot_count; ++i) {
@@ -108,6 +111,7 @@ static bool quiet(headless_machine& h) {
             if (!child_on_machine) return false;
         }
     }
+    if (m.process_count.load() != changes) return false;
     // Until it has taken its slot, the started program is still starting up.
     return started_registered || h.exit_status >= 0;
 }
