@@ -7,7 +7,7 @@
 #include "session.h"
 
 // More than the 100 polls of a keyboard flush, so a flush never sleeps.
-constexpr uint32_t idle_poll_limit = 256;
+constexpr uint32_t idle_poll_limit = 128;
 // With the host clock a sleep ends at the next tick; a little later is safe.
 constexpr int64_t tick_margin_ns = 200000;
 
