@@ -11,6 +11,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "palette.h"
+
 // ---------------------------------------------------------------- the block
 
 machine* create_machine(clock_source clock, int* fd) {
@@ -34,6 +36,7 @@ machine* create_machine(clock_source clock, int* fd) {
     m->mode = video_mode::text;
     m->cursor_row = 1;
     m->cursor_column = 1;
+    load_default_palette(*m, video_mode::text); // the colours the BIOS sets at power-on
     for (auto& row : m->text_cells)
         for (auto& cell : row) {
             cell[0] = ' ';

@@ -2,7 +2,8 @@
 # window_power.sh BUILD_DIR RUN_DIR (on a display: see with_display.sh)
 # Switching the machine off from the window: closing it while the viewer shows
 # its picture and while the calculator runs ends every program with exit code
-# 0 and leaves nothing running; so do SIGTERM and SIGINT. Without a display,
+# 0 and leaves nothing running, with nothing on standard error (not even for
+# beeps without a sound card); so do SIGTERM and SIGINT. Without a display,
 # rahvik says why in one line and exits with 1.
 set -euo pipefail
 build=$1 run=$2
@@ -131,6 +132,13 @@ for how in close TERM INT; do
     done
     [ -s interpreter.log ] || fail "the viewer did not end"
     sleep 0.5
-    [ "$how" = close ] && { xdotool windowfocus --sync "$window" key a; sleep 0.5; }
+    if [ "$how" = close ]; then
+        # Into the welcome, which reads no keys: the type-ahead buffer fills
+        # and the keys that find it full beep, here without a sound card.
+        xdotool windowfocus --sync "$window" key a
+        sleep 0.3
+        xdotool key x x x x x x x x x x x x x x x x x x x x
+        sleep 0.5
+    fi
     switch_off "$how" 1
 done

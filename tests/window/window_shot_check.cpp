@@ -1,12 +1,15 @@
-// window_shot_check EXPECTED.png SHOT.png
+// window_shot_check EXPECTED.png SHOT.png [ROW COLUMN]
 // Compares a screenshot of the window with the driver's picture of the same
-// screen. The window shows the picture as the largest centred 4:3 rectangle,
-// scaled by nearest neighbour, black around it. Every window pixel inside the
-// rectangle must have the colour of a picture pixel it overlaps (which of two
-// neighbours a pixel on a seam takes is the renderer's choice), every pixel
-// outside must be black. Exit code 0 when the shot matches, 1 when it does
-// not, 2 when a file cannot be read.
+// screen (EXPECTED "blank-text": an empty text screen, 720 x 400 black). With
+// ROW and COLUMN the picture gets the cursor's underline on that text cell
+// (lines 13 and 14 of its 16, light grey), which only the window draws. The window shows the
+// picture as the largest centred 4:3 rectangle, scaled by nearest neighbour, black around it. Every
+// window pixel inside the rectangle must have the colour of a picture pixel it overlaps (which of
+// two neighbours a pixel on a seam takes is the renderer's choice), every pixel outside must be
+// black. Exit code 0 when the shot matches, 1 when it does not, 2 when a file cannot be read.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <png.h>
 #include <string>
 #include <vector>
@@ -65,14 +68,34 @@ static void covered(int first, int span, int picture, int* low, int* high) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: window_shot_check EXPECTED.png SHOT.png\n");
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: window_shot_check EXPECTED.png SHOT.png [ROW COLUMN]\n");
         return 2;
     }
     rgb_image expected, shot;
-    if (!read_rgb(argv[1], &expected) || !read_rgb(argv[2], &shot)) {
-        std::fprintf(stderr, "cannot read %s or %s\n", argv[1], argv[2]);
+    if (std::strcmp(argv[1], "blank-text") == 0) {
+        expected.width = 720;
+        expected.height = 400;
+        expected.rgb.assign(720 * 400 * 3, 0);
+    } else if (!read_rgb(argv[1], &expected)) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 2;
+    }
+    if (!read_rgb(argv[2], &shot)) {
+        std::fprintf(stderr, "cannot read %s\n", argv[2]);
+        return 2;
+    }
+    if (argc == 5) {
+        int row = std::atoi(argv[3]), column = std::atoi(argv[4]);
+        if (expected.width != 720 || expected.height != 400 || row < 1 || row > 25 || column < 1 ||
+            column > 80) {
+            std::fprintf(stderr, "a cursor needs a text screen and a cell on it\n");
+            return 2;
+        }
+        for (int y = (row - 1) * 16 + 13; y <= (row - 1) * 16 + 14; ++y)
+            for (int x = (column - 1) * 9; x < column * 9; ++x)
+                std::memset(&expected.rgb[(static_cast<size_t>(y) * expected.width + x) * 3], 0xAA,
+                            3);
     }
     int w = shot.width, h = shot.height;
     if (static_cast<long long>(w) * 3 > static_cast<long long>(h) * 4)
