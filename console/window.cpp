@@ -39,6 +39,10 @@ constexpr int assumed_refresh_hz = 60;   // when the display does not say
 // that it shows in the next frame rather than one frame later.
 constexpr uint32_t answer_watch_ms = 1;
 constexpr uint32_t answer_watch_span_ms = 40;
+// A quiet screen changes only after a key or a PC clock tick, so between keys
+// it is looked at just after each tick; for a while after a change, every frame.
+constexpr int64_t tick_look_margin_ns = 3000000;
+constexpr uint64_t lively_span_ms = 100;
 
 // The text-mode cursor: an underline on lines 13 and 14 of the 16, blinking
 // every 8 frames of the VGA's 70 Hz.
@@ -91,6 +95,7 @@ static int shown_cursor_column = 0;
 // A key press whose key went in; the text input that the same press brings is dropped.
 static bool press_taken = false;
 static uint64_t watch_answer_until = 0;
+static uint64_t lively_until = 0;
 
 static SDL_AudioDeviceID audio_device = 0;
 static bool audio_unavailable = false;
@@ -441,15 +446,23 @@ static bool wait_for_host(uint64_t timeout_ms) {
     return poll(watched, 2, timeout) != 0 && (watched[0].revents & POLLIN);
 }
 
+// Milliseconds until the screen is looked at again.
+static uint64_t wait_before_look(uint64_t now, uint64_t next_frame) {
+    if (now < watch_answer_until) return answer_watch_ms;
+    uint64_t wait = frame_ms;
+    if (now >= lively_until)
+        wait = (nanoseconds_to_next_tick() + tick_look_margin_ns) / 1000000 + 1;
+    if (next_frame > now && next_frame - now < wait) wait = next_frame - now;
+    return wait;
+}
+
 static void display_loop(machine& m) {
     uint64_t next_frame = 0;
     bool events_waiting = true;
     while (!stop_requested.load()) {
         uint64_t now = SDL_GetTicks64();
         if (!events_waiting) {
-            uint64_t wait = now < watch_answer_until ? answer_watch_ms : frame_ms;
-            if (next_frame > now && next_frame - now < wait) wait = next_frame - now;
-            events_waiting = wait_for_host(wait);
+            events_waiting = wait_for_host(wait_before_look(now, next_frame));
             now = SDL_GetTicks64();
         }
         SDL_Event e;
@@ -458,6 +471,7 @@ static void display_loop(machine& m) {
         sound_beeps(m, now);
         events_waiting = false;
         if (now >= next_frame && frame_wanted(m, now)) {
+            lively_until = now + lively_span_ms;
             draw_frame(m, now);
             next_frame = now + frame_ms;
             // Drawing talks to the server and may have queued events that
