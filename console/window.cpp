@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -69,6 +70,9 @@ static int stop_event = -1; // an eventfd that wakes the thread for the stop
 // The X server connection, watched directly so that a wait costs one poll;
 // -1 where the window is not on X and SDL waits.
 static int x_connection = -1;
+static machine* shown = nullptr;
+// The X server went away: the thread sleeps in Xlib's error handler for good.
+static std::atomic<bool> display_lost{false};
 
 // Start-up handshake: the display thread opens the window and tells the opener.
 static std::mutex start_mutex;
@@ -430,6 +434,24 @@ static void report_start(start_state state, const std::string& reason) {
     start_signal.notify_all();
 }
 
+// When the X server goes away, Xlib would end the process from this thread.
+// Instead the machine is switched off, as if the window had been closed, and
+// the program's thread ends the process.
+static int x_server_gone(Display*) {
+    display_lost.store(true);
+    shown->power_off.store(1);
+    signal_event(*shown);
+    for (;;) pause();
+}
+
+static void watch_x_server() {
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return;
+    using handler = int (*)(Display*);
+    auto set_handler = reinterpret_cast<handler (*)(handler)>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (set_handler) set_handler(x_server_gone);
+}
+
 static int find_x_connection() {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -443,7 +465,8 @@ static bool wait_for_host(uint64_t timeout_ms) {
     int timeout = static_cast<int>(timeout_ms);
     if (x_connection < 0) return SDL_WaitEventTimeout(nullptr, timeout) == 1;
     pollfd watched[2] = {{x_connection, POLLIN, 0}, {stop_event, POLLIN, 0}};
-    return poll(watched, 2, timeout) != 0 && (watched[0].revents & POLLIN);
+    // A broken connection counts too: reading it runs Xlib's error handler.
+    return poll(watched, 2, timeout) > 0 && watched[0].revents != 0;
 }
 
 // Milliseconds until the screen is looked at again.
@@ -499,6 +522,7 @@ static void display_main(machine* m) {
     heard_beeps = m->beep_count.load();
     report_start(start_state::open, std::string());
     x_connection = find_x_connection();
+    if (x_connection >= 0) watch_x_server();
     display_loop(*m);
     close_window();
 }
@@ -507,6 +531,7 @@ static void display_main(machine* m) {
 
 bool open_window_front_end(machine& m, std::string* reason) {
     if (display_thread.joinable()) return true;
+    shown = &m;
     stop_requested.store(false);
     if (stop_event < 0) stop_event = eventfd(0, EFD_CLOEXEC);
     start = start_state::pending;
@@ -522,6 +547,12 @@ bool open_window_front_end(machine& m, std::string* reason) {
 
 void close_window_front_end() {
     if (!display_thread.joinable() || display_thread.get_id() == std::this_thread::get_id()) return;
+    if (display_lost.load()) {
+        // Xlib's lock stays with the thread in its error handler, and the
+        // libraries' exit handlers would wait for it for ever: end here.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     stop_requested.store(true);
     uint64_t one = 1;
     ssize_t written = write(stop_event, &one, sizeof one);

@@ -3,8 +3,8 @@
 # Switching the machine off from the window: closing it while the viewer shows
 # its picture and while the calculator runs ends every program with exit code
 # 0 and leaves nothing running, with nothing on standard error (not even for
-# beeps without a sound card); so do SIGTERM and SIGINT. Without a display,
-# rahvik says why in one line and exits with 1.
+# beeps without a sound card); so do SIGTERM, SIGINT and the X server going
+# away. Without a display, rahvik says why in one line and exits with 1.
 set -euo pipefail
 build=$1 run=$2
 tools=$build/tests/window
@@ -23,8 +23,12 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$build/rahvik" >stdout.txt 2>stderr.txt </dev
 
 # ---------------------------------------------------------------- helpers
 
-rahvik=
-finish() { [ -n "$rahvik" ] && kill -TERM "$rahvik" 2>/dev/null || true; }
+rahvik= server=
+finish() {
+    [ -n "$rahvik" ] && kill -TERM "$rahvik" 2>/dev/null
+    [ -n "$server" ] && kill "$server" 2>/dev/null
+    true
+}
 trap finish EXIT
 
 # The command interpreter rahvik runs the viewer through: the shell, noting
@@ -142,3 +146,35 @@ for how in close TERM INT; do
     fi
     switch_off "$how" 1
 done
+
+# ---------------------------------------------------------------- the display goes away
+
+# A server of this test's own, stopped while the viewer shows its picture:
+# the machine switches off as if the window had been closed.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$run/lost-display" >/dev/null 2>&1 &
+server=$!
+for _ in $(seq 100); do
+    [ -s "$run/lost-display" ] && break
+    sleep 0.05
+done
+[ -s "$run/lost-display" ] || fail "the second virtual X server did not start"
+mkdir -p "$run/display-lost" && tiny_gif >"$run/display-lost/rahvik.gif"
+DISPLAY=":$(head -n 1 "$run/lost-display")" start_rahvik "$run/display-lost"
+wait_for_program tauluri.exe
+left=$(descendants "$rahvik")
+kill "$server"
+wait "$server" 2>/dev/null || true
+server=
+for _ in $(seq 40); do
+    kill -0 "$rahvik" 2>/dev/null || break
+    sleep 0.05
+done
+kill -0 "$rahvik" 2>/dev/null && fail "rahvik still runs two seconds after its display went away"
+status=0
+wait "$rahvik" || status=$?
+rahvik=
+[ "$status" -eq 0 ] || fail "rahvik exited with $status when its display went away"
+for p in $left; do
+    [ -e "/proc/$p" ] && fail "process $p ($(cat "/proc/$p/comm")) is left running"
+done
+[ "$(cat interpreter.log)" = 0 ] || fail "the viewer ended with $(cat interpreter.log)"
