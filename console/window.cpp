@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -49,7 +50,7 @@ constexpr uint64_t lively_span_ms = 100;
 // every 8 frames of the VGA's 70 Hz.
 constexpr int cursor_top_line = 13;
 constexpr int cursor_bottom_line = 14;
-constexpr uint32_t cursor_blink_ms = 114;
+constexpr uint64_t cursor_blink_ms = 114;
 constexpr int text_cell_width = 9;
 constexpr int text_cell_height = 16;
 
@@ -470,11 +471,13 @@ static bool wait_for_host(uint64_t timeout_ms) {
 }
 
 // Milliseconds until the screen is looked at again.
-static uint64_t wait_before_look(uint64_t now, uint64_t next_frame) {
+static uint64_t wait_before_look(const machine& m, uint64_t now, uint64_t next_frame) {
     if (now < watch_answer_until) return answer_watch_ms;
     uint64_t wait = frame_ms;
     if (now >= lively_until)
         wait = (nanoseconds_to_next_tick() + tick_look_margin_ns) / 1000000 + 1;
+    if (m.mode == video_mode::text && m.cursor_visible)
+        wait = std::min(wait, cursor_blink_ms - now % cursor_blink_ms);
     if (next_frame > now && next_frame - now < wait) wait = next_frame - now;
     return wait;
 }
@@ -485,7 +488,7 @@ static void display_loop(machine& m) {
     while (!stop_requested.load()) {
         uint64_t now = SDL_GetTicks64();
         if (!events_waiting) {
-            events_waiting = wait_for_host(wait_before_look(now, next_frame));
+            events_waiting = wait_for_host(wait_before_look(m, now, next_frame));
             now = SDL_GetTicks64();
         }
         SDL_Event e;
