@@ -66,7 +66,7 @@ start_rahvik() {
     rahvik=$!
     window=
     for _ in $(seq 100); do
-        window=$(xdotool search --name '^Kolikkari$' 2>/dev/null | head -n 1) || true
+        window=$(xdotool search --pid "$rahvik" --name '^Kolikkari$' 2>/dev/null | head -n 1) || true
         [ -n "$window" ] && return 0
         sleep 0.1
     done
