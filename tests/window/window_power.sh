@@ -65,8 +65,8 @@ start_rahvik() {
         "$build/rahvik" >stdout.txt 2>stderr.txt </dev/null &
     rahvik=$!
     window=
-    for _ in $(seq 100); do
-        window=$(xdotool search --pid "$rahvik" --name '^Kolikkari$' 2>/dev/null | head -n 1) || true
+    for _ in $(seq 300); do
+        window=$(xdotool search --all --pid "$rahvik" --name '^Kolikkari$' 2>/dev/null | head -n 1) || true
         [ -n "$window" ] && return 0
         sleep 0.1
     done
