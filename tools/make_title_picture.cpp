@@ -9,6 +9,7 @@
 #include <cstring>
 #include <gif_lib.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "font.h"
@@ -303,7 +304,8 @@ static bool write_picture(const char* path) {
             ok = EGifPutLine(gif, pixels.data() + y * width, width) == GIF_OK;
     ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
     GifFreeMapObject(map);
-    return ok;
+    // The encoder creates the file for its owner alone; a picture is for all to read.
+    return ok && chmod(path, 0644) == 0;
 }
 
 int main(int argc, char** argv) {
