@@ -91,7 +91,8 @@ static bool quiet(headless_machine& h) {
             if (pid == h.program && h.exit_status < 0) {
                 int status;
                 if (waitpid(h.program, &status, 0) == h.program)
-                    h.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                    h.exit_status =
+                        WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             continue;
         }

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdio>
-#include <filesystem>
-#include <vector>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 inline std::string build_path(const std::string& name) {
     return std::string(KOLIKKARI_BUILD_DIR) + "/" + name;
@@ -24,7 +24,8 @@ inline std::string fresh_folder() {
             for (const std::string& f : made) std::filesystem::remove_all(f);
         }
     } all;
-    std::string pattern = (std::filesystem::temp_directory_path() / "kolikkari-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "kolikkari-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return "";
     all.made.push_back(pattern);
     return pattern;
@@ -51,8 +52,8 @@ struct run_result {
 // Runs a shell command line in folder; stdin is empty.
 inline run_result run_in(const std::string& folder, const std::string& command) {
     std::string out = folder + "/.stdout", err = folder + "/.stderr";
-    std::string line = "cd '" + folder + "' && " + command + " </dev/null >'" + out + "' 2>'" +
-                       err + "'";
+    std::string line =
+        "cd '" + folder + "' && " + command + " </dev/null >'" + out + "' 2>'" + err + "'";
     int status = std::system(line.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
 }

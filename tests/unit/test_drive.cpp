@@ -115,9 +115,9 @@ TEST(drive, a_script_it_cannot_read_exits_2_before_running) {
 TEST(drive, a_missing_script_or_program_exits_2) {
     std::string folder = fresh_folder();
     std::string drive_command = "'" + build_path("kolikkari-drive") + "'";
-    EXPECT_EQ(run_in(folder, drive_command + " missing.drive '" + build_path("rahvik") + "'")
-                  .exit_code,
-              2);
+    EXPECT_EQ(
+        run_in(folder, drive_command + " missing.drive '" + build_path("rahvik") + "'").exit_code,
+        2);
     write_file(folder + "/ok.drive", "mode 13h\n");
     EXPECT_EQ(run_in(folder, drive_command + " ok.drive ./no-such-program").exit_code, 2);
     EXPECT_EQ(run_in(folder, drive_command + " ok.drive").exit_code, 2);

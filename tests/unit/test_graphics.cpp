@@ -51,7 +51,8 @@ TEST_F(graphics, a_box_past_the_edge_is_cut_and_one_wholly_outside_draws_nothing
     set_screen_mode(video_mode::mode_13h);
     fill_box(-5, 190, 400, 250, 3);
     expect_box(find_painted(*m, 3), 0, 190, 319, 199);
-    const int outside[][4] = {{-10, 0, -1, 10}, {320, 0, 400, 10}, {0, -9, 10, -1}, {0, 200, 5, 300}};
+    const int outside[][4] = {
+        {-10, 0, -1, 10}, {320, 0, 400, 10}, {0, -9, 10, -1}, {0, 200, 5, 300}};
     for (auto& c : outside) {
         fill_box(c[0], c[1], c[2], c[3], 9);
         EXPECT_EQ(find_painted(*m, 9).count, 0);
@@ -62,8 +63,8 @@ TEST_F(graphics, colours_are_cut_to_their_low_byte_and_mode_12h_stops_at_15) {
     struct case_row {
         video_mode mode;
         int asked, drawn;
-    } cases[] = {{video_mode::mode_12h, 16, 15},  {video_mode::mode_12h, 256, 0},
-                 {video_mode::mode_12h, 255, 15}, {video_mode::mode_13h, 256, 0},
+    } cases[] = {{video_mode::mode_12h, 16, 15},   {video_mode::mode_12h, 256, 0},
+                 {video_mode::mode_12h, 255, 15},  {video_mode::mode_13h, 256, 0},
                  {video_mode::mode_13h, 200, 200}, {video_mode::mode_13h, -2, 254}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.asked);
@@ -88,8 +89,8 @@ TEST_F(graphics, fractional_corners_round_halves_to_even) {
     struct case_row {
         float x;
         int right;
-    } cases[] = {{548.5f, 548}, {549.5f, 550}, {352.5f, 352}, {353.5f, 354}, {352.4f, 352},
-                 {352.6f, 353}, {352.0f, 352}};
+    } cases[] = {{548.5f, 548}, {549.5f, 550}, {352.5f, 352}, {353.5f, 354},
+                 {352.4f, 352}, {352.6f, 353}, {352.0f, 352}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.x);
         clear_screen();

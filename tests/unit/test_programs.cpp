@@ -21,14 +21,16 @@ struct launching : console_test {
         folder = fresh_folder();
         if (const char* c = std::getenv("COMSPEC")) had_comspec = true, saved_comspec = c;
         // An interpreter that only writes down how it was started.
-        write_file(folder + "/record", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + folder +
-                                           "/arguments'\n");
+        write_file(folder + "/record",
+                   "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + folder + "/arguments'\n");
         chmod((folder + "/record").c_str(), 0755);
         setenv("COMSPEC", (folder + "/record").c_str(), 1);
     }
     void TearDown() override {
-        if (had_comspec) setenv("COMSPEC", saved_comspec.c_str(), 1);
-        else unsetenv("COMSPEC");
+        if (had_comspec)
+            setenv("COMSPEC", saved_comspec.c_str(), 1);
+        else
+            unsetenv("COMSPEC");
         unsetenv("comspec");
         console_test::TearDown();
     }
@@ -282,8 +284,9 @@ TEST(programs, on_a_console_the_report_asks_for_a_key_before_it_ends) {
 
 TEST(programs, without_a_machine_or_a_display_a_program_says_so_on_one_line) {
     std::string folder = fresh_folder();
-    run_result r = run_in(folder, "env -u DISPLAY -u WAYLAND_DISPLAY -u KOLIKKARI_MACHINE timeout 20 '" +
-                                      build_path("rahvik") + "'");
+    run_result r =
+        run_in(folder, "env -u DISPLAY -u WAYLAND_DISPLAY -u KOLIKKARI_MACHINE timeout 20 '" +
+                           build_path("rahvik") + "'");
     EXPECT_NE(r.exit_code, 0);
     EXPECT_EQ(r.err.rfind("rahvik: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
