@@ -13,6 +13,22 @@ static test_gif row_picture(int width, std::vector<lzw_code> codes) {
     return g;
 }
 
+// The same picture with nothing after the codes, no terminator either: a
+// decoder that reads on past its stop fails with "Illegal function call".
+static test_gif codes_only(test_gif g) {
+    g.terminator = false;
+    g.tail = "";
+    return g;
+}
+
+// Decodes codes (2 bits wide) into an 8-pixel row; expects drawn, then the marker.
+static void expect_row(viewer_test& t, const std::vector<int>& codes, std::vector<int> drawn) {
+    EXPECT_EQ(t.decode_error(pack(codes_only(row_picture(8, with_widths(2, codes))))), "");
+    drawn.resize(8, marker);
+    EXPECT_EQ(t.pixels(10, 20, 8), drawn);
+    close_all_files();
+}
+
 TEST_F(lzw_decoder, clear_a_then_the_next_free_code_gives_a_three_times) {
     const std::vector<int> streams[] = {
         {4, 1, 6, 5}, {4, 4, 1, 6, 5}, // two clear codes act as one
@@ -49,14 +65,7 @@ TEST_F(lzw_decoder, ends_quietly_at_an_end_code_or_a_code_above_the_next_free_on
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test_gif g = row_picture(8, with_widths(2, c.codes));
-        g.terminator = false;
-        g.tail = "";
-        EXPECT_EQ(decode_error(pack(g)), "");
-        std::vector<int> expected = c.drawn;
-        expected.resize(8, marker);
-        EXPECT_EQ(pixels(10, 20, 8), expected);
-        close_all_files();
+        expect_row(*this, c.codes, c.drawn);
     }
 }
 
@@ -133,10 +142,8 @@ TEST_F(lzw_decoder, data_that_runs_out_before_the_end_code_is_illegal_function_c
 TEST_F(lzw_decoder, code_sizes_above_11_stop_before_reading_any_code) {
     for (int size : {12, 13, 255}) {
         SCOPED_TRACE(size);
-        test_gif g = row_picture(8, {{1, 8}, {2, 8}});
+        test_gif g = codes_only(row_picture(8, {{1, 8}, {2, 8}}));
         g.min_code_size = size;
-        g.terminator = false;
-        g.tail = "";
         EXPECT_EQ(decode_error(pack(g)), "");
         EXPECT_EQ(count(marker), 64000);
         close_all_files();
@@ -160,14 +167,7 @@ TEST_F(lzw_decoder, a_table_code_right_after_a_clear_code_stops_decoding) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test_gif g = row_picture(8, with_widths(2, c.codes));
-        g.terminator = false;
-        g.tail = "";
-        EXPECT_EQ(decode_error(pack(g)), "");
-        std::vector<int> expected = c.drawn;
-        expected.resize(8, marker);
-        EXPECT_EQ(pixels(10, 20, 8), expected);
-        close_all_files();
+        expect_row(*this, c.codes, c.drawn);
     }
 }
 
