@@ -84,16 +84,10 @@ wait_for_program() {
     fail "$1 never ran under rahvik"
 }
 
-# Switches off by $1 (close, TERM or INT) and checks that rahvik ends with 0
-# within two seconds, that what it ran ended with 0 (interpreter.log holds
-# the interpreter's exit codes, $2 of them) and that nothing is left.
-switch_off() {
-    local how=$1 runs=$2 left
-    left=$(descendants "$rahvik")
-    case "$how" in
-    close) "$tools/close_window_request" "$window" ;;
-    *) kill "-$how" "$rahvik" ;;
-    esac
+# Checks that rahvik ends with exit code 0 within two seconds and that none
+# of the processes $2 (what ran under it) is left; $1 names the switch-off.
+expect_all_ended() {
+    local how=$1 left=$2
     for _ in $(seq 40); do
         kill -0 "$rahvik" 2>/dev/null || break
         sleep 0.05
@@ -106,6 +100,20 @@ switch_off() {
     for p in $left; do
         [ -e "/proc/$p" ] && fail "$how: process $p ($(cat "/proc/$p/comm")) is left running"
     done
+    return 0
+}
+
+# Switches off by $1 (close, TERM or INT) and checks that rahvik ends with 0
+# within two seconds, that what it ran ended with 0 (interpreter.log holds
+# the interpreter's exit codes, $2 of them) and that nothing is left.
+switch_off() {
+    local how=$1 runs=$2 left
+    left=$(descendants "$rahvik")
+    case "$how" in
+    close) "$tools/close_window_request" "$window" ;;
+    *) kill "-$how" "$rahvik" ;;
+    esac
+    expect_all_ended "$how" "$left"
     [ "$(cat interpreter.log 2>/dev/null | wc -l)" -eq "$runs" ] ||
         fail "$how: the interpreter should have ended $runs times, log: $(cat interpreter.log 2>/dev/null)"
     if grep -qv '^0$' interpreter.log 2>/dev/null; then
@@ -165,16 +173,5 @@ left=$(descendants "$rahvik")
 kill "$server"
 wait "$server" 2>/dev/null || true
 server=
-for _ in $(seq 40); do
-    kill -0 "$rahvik" 2>/dev/null || break
-    sleep 0.05
-done
-kill -0 "$rahvik" 2>/dev/null && fail "rahvik still runs two seconds after its display went away"
-status=0
-wait "$rahvik" || status=$?
-rahvik=
-[ "$status" -eq 0 ] || fail "rahvik exited with $status when its display went away"
-for p in $left; do
-    [ -e "/proc/$p" ] && fail "process $p ($(cat "/proc/$p/comm")) is left running"
-done
+expect_all_ended "display lost" "$left"
 [ "$(cat interpreter.log)" = 0 ] || fail "the viewer ended with $(cat interpreter.log)"
