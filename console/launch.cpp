@@ -145,10 +145,7 @@ void run_program(const text& command_line) {
                  ? "Out of memory"
                  : "Illegal function call");
 
-    // The print position is where the child left the cursor.
-    screen.cursor_row = m.cursor_row >= 1 && m.cursor_row <= screen.rows ? m.cursor_row : 1;
-    screen.cursor_column =
-        m.cursor_column >= 1 && m.cursor_column <= screen.columns + 1 ? m.cursor_column : 1;
+    take_hardware_cursor();
     sync_hardware_cursor();
     if (screen.cursor_row == screen.rows) line_end();
 }

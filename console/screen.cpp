@@ -215,12 +215,19 @@ void read_screen_state() {
     screen.columns = g.columns;
     screen.rows = g.rows;
     screen.color = m.mode == video_mode::text ? text_attribute : 15;
-    screen.cursor_row = m.cursor_row >= 1 && m.cursor_row <= g.rows ? m.cursor_row : 1;
-    screen.cursor_column =
-        m.cursor_column >= 1 && m.cursor_column <= g.columns + 1 ? m.cursor_column : 1;
+    take_hardware_cursor();
     if (screen.cursor_row == screen.rows) {
         screen.cursor_row = screen.rows - 1;
         scroll_region();
     }
     sync_hardware_cursor();
+}
+
+// The print position becomes the hardware cursor (where another program left
+// it), kept inside this program's grid.
+void take_hardware_cursor() {
+    const machine& m = *the_machine;
+    screen.cursor_row = m.cursor_row >= 1 && m.cursor_row <= screen.rows ? m.cursor_row : 1;
+    screen.cursor_column =
+        m.cursor_column >= 1 && m.cursor_column <= screen.columns + 1 ? m.cursor_column : 1;
 }

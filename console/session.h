@@ -40,6 +40,7 @@ void stop_front_end();
 
 // Internal steps of the screen shared with the graphics and entry files.
 void read_screen_state();
+void take_hardware_cursor();
 void reset_graphics_state();
 void draw_cell(int row, int column, uint8_t b, int color);
 void sync_hardware_cursor();
