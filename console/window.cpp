@@ -74,6 +74,7 @@ static int x_connection = -1;
 static machine* shown = nullptr;
 // The X server went away: the thread sleeps in Xlib's error handler for good.
 static std::atomic<bool> display_lost{false};
+static std::atomic<bool> display_done{false}; // the display thread has closed the window
 
 // Start-up handshake: the display thread opens the window and tells the opener.
 static std::mutex start_mutex;
@@ -528,6 +529,7 @@ static void display_main(machine* m) {
     if (x_connection >= 0) watch_x_server();
     display_loop(*m);
     close_window();
+    display_done.store(true);
 }
 
 // ---------------------------------------------------------------- front end
@@ -536,6 +538,7 @@ bool open_window_front_end(machine& m, std::string* reason) {
     if (display_thread.joinable()) return true;
     shown = &m;
     stop_requested.store(false);
+    display_done.store(false);
     if (stop_event < 0) stop_event = eventfd(0, EFD_CLOEXEC);
     start = start_state::pending;
     display_thread = std::thread(display_main, &m);
@@ -560,5 +563,14 @@ void close_window_front_end() {
     uint64_t one = 1;
     ssize_t written = write(stop_event, &one, sizeof one);
     (void)written; // without it the thread still stops within a frame
+    // The X server can go away while the thread closes the window; its error
+    // handler then never returns, so wait for either.
+    while (!display_done.load()) {
+        if (display_lost.load()) {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
+        usleep(1000);
+    }
     display_thread.join();
 }

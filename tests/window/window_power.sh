@@ -24,8 +24,10 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$build/rahvik" >stdout.txt 2>stderr.txt </dev
 # ---------------------------------------------------------------- helpers
 
 rahvik= server=
+# After a failure nothing of the test may stay behind, even a rahvik stuck
+# while switching off.
 finish() {
-    [ -n "$rahvik" ] && kill -TERM "$rahvik" 2>/dev/null
+    [ -n "$rahvik" ] && kill -KILL "$rahvik" 2>/dev/null
     [ -n "$server" ] && kill "$server" 2>/dev/null
     true
 }
@@ -157,15 +159,20 @@ done
 
 # ---------------------------------------------------------------- the display goes away
 
-# A server of this test's own, stopped while the viewer shows its picture:
-# the machine switches off as if the window had been closed.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$run/lost-display" >/dev/null 2>&1 &
-server=$!
-for _ in $(seq 100); do
-    [ -s "$run/lost-display" ] && break
-    sleep 0.05
-done
-[ -s "$run/lost-display" ] || fail "the second virtual X server did not start"
+# A virtual X server of this test's own; its display number goes to $1.
+start_own_server() {
+    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$1" >/dev/null 2>&1 &
+    server=$!
+    for _ in $(seq 100); do
+        [ -s "$1" ] && break
+        sleep 0.05
+    done
+    [ -s "$1" ] || fail "the second virtual X server did not start"
+}
+
+# Stopped while the viewer shows its picture: the machine switches off as if
+# the window had been closed.
+start_own_server "$run/lost-display"
 mkdir -p "$run/display-lost" && tiny_gif >"$run/display-lost/rahvik.gif"
 DISPLAY=":$(head -n 1 "$run/lost-display")" start_rahvik "$run/display-lost"
 wait_for_program tauluri.exe
@@ -175,3 +182,16 @@ wait "$server" 2>/dev/null || true
 server=
 expect_all_ended "display lost" "$left"
 [ "$(cat interpreter.log)" = 0 ] || fail "the viewer ended with $(cat interpreter.log)"
+
+# Stopped just as a signal switches the machine off: the window is being
+# closed when its server goes away, and still nothing waits for ever.
+start_own_server "$run/lost-while-closing"
+mkdir -p "$run/lost-while-closing-run"
+DISPLAY=":$(head -n 1 "$run/lost-while-closing")" start_rahvik "$run/lost-while-closing-run"
+sleep 0.5
+left=$(descendants "$rahvik")
+kill -TERM "$rahvik"
+kill "$server"
+wait "$server" 2>/dev/null || true
+server=
+expect_all_ended "display lost while closing" "$left"
