@@ -57,11 +57,11 @@ bool headless_machine::start(const std::string& program_path, uint32_t start_hun
     return settle();
 }
 
-// Reaps the started program once it has ended.
-static void reap(headless_machine& h) {
+// Reaps the started program once it has ended; with wait, waits for the end.
+static void reap(headless_machine& h, bool wait = false) {
     if (h.program <= 0 || h.exit_status >= 0) return;
     int status;
-    if (waitpid(h.program, &status, WNOHANG) == h.program)
+    if (waitpid(h.program, &status, wait ? 0 : WNOHANG) == h.program)
         h.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -88,12 +88,7 @@ static bool quiet(headless_machine& h) {
         if (state == process_state::free) return false; // taking its slot just now
         if (state == process_state::ended) {
             // Said so just before it exits: wait for the exit itself.
-            if (pid == h.program && h.exit_status < 0) {
-                int status;
-                if (waitpid(h.program, &status, 0) == h.program)
-                    h.exit_status =
-                        WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
+            if (pid == h.program) reap(h, true);
             continue;
         }
         bool gone = pid == h.program ? h.exit_status >= 0 : !alive(pid);
