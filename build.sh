@@ -2,6 +2,7 @@
 # Kolikkari's two set-up commands on a Debian machine:
 #   ./build.sh run    install what is missing, build, start rahvik
 #   ./build.sh test   install what is missing, build, run every test
+#                     (further arguments go to ctest: ./build.sh test -L fast)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -26,7 +27,7 @@ install_missing() {
 }
 
 build() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     cmake --build build
 }
 
@@ -39,7 +40,8 @@ run)
 test)
     install_missing "${run_packages[@]}" "${test_packages[@]}"
     build -DKOLIKKARI_TESTS=ON
-    cd build && ctest --output-on-failure -j "$(nproc)"
+    shift
+    cd build && ctest --output-on-failure -j "$(nproc)" "$@"
     ;;
 *)
     echo "usage: ./build.sh run | test" >&2

@@ -17,7 +17,8 @@
 #include "console.h"
 #include "gif_reader.h"
 #include "lzw_decoder.h"
-#include "session.h"
+#include "program_life.h"
+#include "program_run.h"
 
 static std::string folder;
 

@@ -2,6 +2,8 @@
 // picture to the choice between converting again and quitting.
 #include "rahvik.h"
 
+#include "program_entry.h"
+
 float price;
 text key;
 

@@ -12,6 +12,7 @@
 
 #include "code_page.h"
 #include "headless.h"
+#include "key_names.h"
 #include "png_file.h"
 #include "render.h"
 
@@ -32,59 +33,6 @@ struct command {
 
 static uint32_t start_hundredths = 12 * 3600 * 100;
 static std::vector<command> script;
-
-// ---------------------------------------------------------------- keys
-
-static key_entry code_key(uint8_t ascii, uint8_t scan) {
-    return {key_kind::code, ascii, scan};
-}
-
-// Scan codes of the letter keys, A to Z.
-static const uint8_t letter_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
-static bool named_key(const std::string& name, key_entry* key) {
-    static const struct {
-        const char* name;
-        uint8_t ascii, scan;
-    } keys[] = {{"Enter", 13, 28},     {"Esc", 27, 1},         {"Backspace", 8, 14},
-                {"Tab", 9, 15},        {"Shift-Tab", 0, 15},   {"Home", 0, 71},
-                {"End", 0, 79},        {"Left", 0, 75},        {"Right", 0, 77},
-                {"Up", 0, 72},         {"Down", 0, 80},        {"PgUp", 0, 73},
-                {"PgDn", 0, 81},       {"Ins", 0, 82},         {"Del", 0, 83},
-                {"Ctrl-Left", 0, 115}, {"Ctrl-Right", 0, 116}, {"Ctrl-Home", 0, 119},
-                {"Ctrl-End", 0, 117},  {"F11", 0, 133},        {"F12", 0, 134}};
-    for (auto& k : keys)
-        if (name == k.name) {
-            *key = code_key(k.ascii, k.scan);
-            return true;
-        }
-    if (name == "Ctrl-Break") {
-        *key = {key_kind::ctrl_break, 0, 0};
-        return true;
-    }
-    if (name.size() >= 2 && name[0] == 'F' &&
-        name.find_first_not_of("0123456789", 1) == std::string::npos) {
-        int f = std::stoi(name.substr(1));
-        if (f >= 1 && f <= 10) {
-            *key = code_key(0, static_cast<uint8_t>(58 + f));
-            return true;
-        }
-        return false;
-    }
-    if (name.size() == 6 && name[5] >= 'A' && name[5] <= 'Z') {
-        int letter = name[5] - 'A';
-        if (name.compare(0, 5, "Ctrl-") == 0) {
-            *key = code_key(static_cast<uint8_t>(letter + 1), letter_scan[letter]);
-            return true;
-        }
-    }
-    if (name.size() == 5 && name.compare(0, 4, "Alt-") == 0 && name[4] >= 'A' && name[4] <= 'Z') {
-        *key = code_key(0, letter_scan[name[4] - 'A']);
-        return true;
-    }
-    return false;
-}
 
 // ---------------------------------------------------------------- parsing
 
@@ -180,13 +128,13 @@ static bool parse_line(command& c, bool first_command, std::string* why) {
     }
     if (c.verb == "type") {
         if (!quoted_only()) return false;
-        for (unsigned char b : c.text) c.keys.push_back(code_key(b, 0));
+        for (unsigned char b : c.text) c.keys.push_back(key_of_character(b));
         return true;
     }
     if (c.verb == "key") {
         key_entry k;
         std::vector<std::string> words = words_of(rest);
-        if (words.size() != 1 || !named_key(words[0], &k)) return *why = "unknown key", false;
+        if (words.size() != 1 || !key_of_name(words[0], &k)) return *why = "unknown key", false;
         c.keys.push_back(k);
         return true;
     }

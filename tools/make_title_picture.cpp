@@ -47,7 +47,8 @@ template <typename paint>
 static void paint_all(paint p) {
     for (int sy = 0; sy < canvas_height; ++sy)
         for (int sx = 0; sx < canvas_width; ++sx) {
-            float x = (sx + 0.5f) / zoom, y = (sy + 0.5f) / zoom;
+            float x = (static_cast<float>(sx) + 0.5f) / static_cast<float>(zoom),
+                  y = (static_cast<float>(sy) + 0.5f) / static_cast<float>(zoom);
             rgb& c = canvas[sy * canvas_width + sx];
             c = p(x, y, c);
         }
@@ -61,7 +62,7 @@ struct lettering {
     std::string text;
     float left, top, scale; // picture pixels per font dot
 
-    float width() const { return text.size() * 8 * scale; }
+    float width() const { return static_cast<float>(text.size() * 8) * scale; }
     bool dot(int column, int row) const {
         if (row < 0 || row >= 16 || column < 0 || column >= static_cast<int>(text.size()) * 8)
             return false;
@@ -72,7 +73,7 @@ struct lettering {
     float coverage(float x, float y, float grow = 0) const {
         float u = (x - left) / scale - 0.5f, v = (y - top) / scale - 0.5f;
         int c = static_cast<int>(std::floor(u)), r = static_cast<int>(std::floor(v));
-        float fu = u - c, fv = v - r;
+        float fu = u - static_cast<float>(c), fv = v - static_cast<float>(r);
         float value = (1 - fu) * (1 - fv) * dot(c, r) + fu * (1 - fv) * dot(c + 1, r) +
                       (1 - fu) * fv * dot(c, r + 1) + fu * fv * dot(c + 1, r + 1);
         float threshold = 0.5f - grow;
@@ -265,7 +266,7 @@ static void shrink(std::vector<GifByteType>& r, std::vector<GifByteType>& g,
             sum = sum * (1.0f / (zoom * zoom));
             // An ordered dither of about one step of the colour reduction keeps
             // the glow smooth instead of banded.
-            float dither = (bayer[y % 4][x % 4] - 7.5f) / 16 * (8.0f / 255);
+            float dither = (static_cast<float>(bayer[y % 4][x % 4]) - 7.5f) / 16 * (8.0f / 255);
             auto level = [dither](float v) {
                 return static_cast<GifByteType>(4 * std::lround(clamp01(v + dither) * 63));
             };

@@ -82,7 +82,7 @@ int read_code() {
         bit_buffer |= last_byte * bit_weight[bits_left];
         bits_left += 8;
     }
-    bits_left -= code_width;
+    bits_left = static_cast<uint16_t>(bits_left - code_width);
     return static_cast<int>(bit_buffer & static_cast<uint32_t>(code_mask));
 }
 

@@ -3,6 +3,7 @@
 #include "console.h"
 #include "gif_reader.h"
 #include "lzw_decoder.h"
+#include "program_entry.h"
 
 constexpr const char* picture_name = "rahvik.gif";
 constexpr int dac_divisor = 4; // the file's 8-bit components to the DAC's 6 bits

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "console.h"
+#include "program_life.h"
+#include "program_run.h"
 #include "render.h"
-#include "session.h"
 
 struct console_test : ::testing::Test {
     machine* m = nullptr;

@@ -111,15 +111,15 @@ static std::vector<int> row_order(const picture_case& c) {
 // wrap past 65535 onto the screen; the offsets of the next 4096 pixels (the
 // longest string) are not compared.
 static void expected_screen(const picture_case& c, const std::vector<uint8_t>& image,
-                            int background, std::vector<int>& screen, std::vector<bool>& compare) {
-    screen.assign(64000, background);
+                            int background, std::vector<int>& shown, std::vector<bool>& compare) {
+    shown.assign(64000, background);
     compare.assign(64000, true);
     std::vector<int> rows = row_order(c);
     size_t n = 0;
     for (; n < rows.size(); ++n) {
         int y = c.top + rows[n];
         for (int x = 0; x < c.width && c.left + x < 320; ++x)
-            screen[y * 320 + c.left + x] = image[rows[n] * c.width + x];
+            shown[y * 320 + c.left + x] = image[rows[n] * c.width + x];
         if (n + 1 < rows.size() && c.top + rows[n + 1] > 199) break;
     }
     int spill = 4096;
@@ -168,12 +168,12 @@ TEST_F(differential, giflib_pictures_decode_to_the_same_pixels) {
         fill_box(0, 0, 319, 199, picture_header.background_index);
         decode_image();
 
-        std::vector<int> screen;
+        std::vector<int> expected;
         std::vector<bool> compare;
-        expected_screen(c, image, background, screen, compare);
+        expected_screen(c, image, background, expected, compare);
         int differ = 0, first = -1;
         for (int offset = 0; offset < 64000; ++offset)
-            if (compare[offset] && m->frame_buffer[offset] != screen[offset]) {
+            if (compare[offset] && m->frame_buffer[offset] != expected[offset]) {
                 if (first < 0) first = offset;
                 ++differ;
             }

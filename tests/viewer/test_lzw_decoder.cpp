@@ -106,8 +106,10 @@ TEST_F(lzw_decoder, a_full_table_keeps_12_bits_and_adds_nothing_until_a_clear_co
     g.codes = codes;
     decode(pack(g));
     for (size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(pixel(i % 64, i / 64), expected[i]) << "pixel " << i;
-    EXPECT_EQ(pixel(expected.size() % 64, expected.size() / 64), marker);
+        ASSERT_EQ(pixel(static_cast<int>(i % 64), static_cast<int>(i / 64)), expected[i])
+            << "pixel " << i;
+    EXPECT_EQ(pixel(static_cast<int>(expected.size() % 64), static_cast<int>(expected.size() / 64)),
+              marker);
     EXPECT_EQ(next_free_code, 259) << "one entry since the clear code";
     EXPECT_EQ(prefix_table[258], 7);
     EXPECT_EQ(code_width, 9);

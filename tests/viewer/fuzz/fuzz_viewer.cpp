@@ -7,17 +7,10 @@
 #include <unistd.h>
 
 #include "console.h"
-#include "front_end.h"
 #include "gif_reader.h"
 #include "lzw_decoder.h"
-#include "session.h"
-
-// The fuzz build leaves the window out.
-bool open_window_front_end(machine&, std::string* reason) {
-    *reason = "no window in the fuzz build";
-    return false;
-}
-void close_window_front_end() {}
+#include "program_life.h"
+#include "program_run.h"
 
 static std::string folder;
 static std::string picture;

@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$build/viewer-fuzz
 
 cmake -S "$here" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DFONT_SOURCE="$build/console/font.cpp" >/dev/null
+    -DCMAKE_CXX_COMPILER=clang++ -DFONT_SOURCE="$build/console/machine/font.cpp" >/dev/null
 cmake --build "$work" >"$work/build.log" || { cat "$work/build.log"; exit 1; }
 
 rm -rf "$work/corpus" "$work/findings" && mkdir -p "$work/corpus" "$work/findings"

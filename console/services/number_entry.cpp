@@ -4,7 +4,9 @@
 
 #include "console.h"
 #include "number_syntax.h"
-#include "session.h"
+#include "idle.h"
+#include "program_life.h"
+#include "screen_internal.h"
 
 // ---------------------------------------------------------------- the line
 
@@ -36,12 +38,10 @@ static void xor_cell(cell_place at, bool lower_half, int color) {
     machine& m = *the_machine;
     if (at.row < 1) return;
     if (m.mode == video_mode::text) return; // the hardware cursor stands there instead
-    bool small = m.mode == video_mode::mode_13h;
-    int height = small ? 8 : 16;
+    int height = geometry_of(m.mode).cell_height;
     int top = (at.row - 1) * height, left = (at.column - 1) * 8;
     for (int y = lower_half ? height / 2 : 0; y < height; ++y) {
-        uint8_t* pixels =
-            small ? m.frame_buffer + (top + y) * mode13_width + left : m.planes[top + y] + left;
+        uint8_t* pixels = pixel_row(m, top + y) + left;
         for (int x = 0; x < 8; ++x) pixels[x] ^= static_cast<uint8_t>(color);
     }
     mark_changed();

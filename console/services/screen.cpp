@@ -7,39 +7,14 @@
 #include "console.h"
 #include "font.h"
 #include "palette.h"
-#include "session.h"
+#include "program_life.h"
+#include "screen_internal.h"
 
 screen_state screen;
-
-// ---------------------------------------------------------------- geometry
-
-struct mode_geometry {
-    int columns, rows;
-    int cell_height; // pixels; 0 for the text mode
-};
-
-static mode_geometry geometry_of(video_mode m) {
-    switch (m) {
-    case video_mode::mode_13h: return {40, 25, 8};
-    case video_mode::mode_12h: return {80, 30, 16};
-    default: return {text_columns, text_rows, 0};
-    }
-}
 
 void sync_hardware_cursor() {
     the_machine->cursor_row = static_cast<uint8_t>(screen.cursor_row);
     the_machine->cursor_column = static_cast<uint8_t>(screen.cursor_column);
-}
-
-// The pixel row of y and its width in the hardware's current graphics mode.
-static uint8_t* pixel_row(int y) {
-    machine& m = *the_machine;
-    if (m.mode == video_mode::mode_13h) return m.frame_buffer + y * mode13_width;
-    return m.planes[y];
-}
-
-static int pixel_width() {
-    return the_machine->mode == video_mode::mode_13h ? mode13_width : mode12_width;
 }
 
 // ---------------------------------------------------------------- cells
@@ -66,12 +41,11 @@ void draw_cell(int row, int column, uint8_t b, int color) {
         cell[0] = b;
         cell[1] = text_attribute;
     } else {
-        bool small = m.mode == video_mode::mode_13h;
-        int height = small ? 8 : 16;
-        const uint8_t* glyph = small ? font_8x8[b] : font_8x16[b];
+        int height = geometry_of(m.mode).cell_height;
+        const uint8_t* glyph = height == 8 ? font_8x8[b] : font_8x16[b];
         uint64_t ink = 0x0101010101010101ull * static_cast<uint8_t>(color);
         for (int r = 0; r < height; ++r) {
-            uint8_t* pixels = pixel_row((row - 1) * height + r) + (column - 1) * 8;
+            uint8_t* pixels = pixel_row(m, (row - 1) * height + r) + (column - 1) * 8;
             uint64_t wanted = dot_masks[glyph[r]] & ink, present;
             std::memcpy(&present, pixels, 8);
             if (present == wanted) continue;
@@ -99,11 +73,11 @@ static void scroll_region() {
         }
     } else {
         int height = geometry_of(m.mode).cell_height;
-        int width = pixel_width();
+        int width = geometry_of(m.mode).width;
         for (int y = 0; y < (last - 1) * height; ++y)
-            std::memcpy(pixel_row(y), pixel_row(y + height), width);
+            std::memcpy(pixel_row(m, y), pixel_row(m, y + height), width);
         for (int y = (last - 1) * height; y < last * height; ++y)
-            std::memset(pixel_row(y), 0, width);
+            std::memset(pixel_row(m, y), 0, width);
     }
     mark_changed();
 }
@@ -116,11 +90,7 @@ void set_screen_mode(video_mode m) {
     hw.mode = m;
     std::memset(hw.frame_buffer, 0, sizeof hw.frame_buffer);
     std::memset(hw.planes, 0, sizeof hw.planes);
-    for (auto& row : hw.text_cells)
-        for (auto& cell : row) {
-            cell[0] = ' ';
-            cell[1] = text_attribute;
-        }
+    blank_text_cells(hw);
     load_default_palette(hw, m);
     hw.dac_write_index = 0;
     hw.dac_component = 0;
@@ -139,11 +109,7 @@ void set_screen_mode(video_mode m) {
 void clear_screen() {
     machine& m = *the_machine;
     if (m.mode == video_mode::text) {
-        for (auto& row : m.text_cells)
-            for (auto& cell : row) {
-                cell[0] = ' ';
-                cell[1] = text_attribute;
-            }
+        blank_text_cells(m);
     } else if (m.mode == video_mode::mode_13h) {
         std::memset(m.frame_buffer, 0, mode13_width * mode13_height);
     } else {

@@ -1,6 +1,7 @@
 // The PC clock as seconds since midnight.
 #include "console.h"
-#include "session.h"
+#include "idle.h"
+#include "program_life.h"
 
 float timer_seconds() {
     static uint32_t last_hundredths = UINT32_MAX;

@@ -4,7 +4,8 @@
 // loop would; only the number of idle passes changes.
 #include <cstdlib>
 
-#include "session.h"
+#include "idle.h"
+#include "program_life.h"
 
 // More than the 100 polls of a keyboard flush, so a flush never sleeps.
 constexpr uint32_t idle_poll_limit = 128;

@@ -5,22 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+
+#include "pc.h"
 
 constexpr uint32_t machine_magic = 0x4b4f4c31; // "KOL1"
-constexpr const char* machine_variable = "KOLIKKARI_MACHINE";
-
-// Video geometry of the three modes the programs use.
-constexpr int text_columns = 80;
-constexpr int text_rows = 25;
-constexpr int mode13_width = 320;
-constexpr int mode13_height = 200;
-constexpr int frame_buffer_size = 65536; // the A000h segment; 64000 to 65535 are not shown
-constexpr int mode12_width = 640;
-constexpr int mode12_height = 480;
-constexpr int dac_entries = 256;
-constexpr uint8_t text_attribute = 7; // light grey on black
-
-enum class video_mode : uint8_t { text = 3, mode_13h = 0x13, mode_12h = 0x12 };
 
 // One key as the BIOS buffer holds it.
 enum class key_kind : uint8_t {
@@ -38,11 +27,6 @@ struct key_entry {
 constexpr int key_buffer_size = 16;
 
 enum class clock_source : uint8_t { host, virtual_ticks };
-
-// PC clock: 1193182 / 65536 ticks a second, 0x1800B0 ticks a day.
-constexpr uint64_t pit_hz = 1193182;
-constexpr uint64_t ticks_per_day = 0x1800B0;
-constexpr uint32_t hundredths_per_day = 8640000;
 
 enum class process_state : uint32_t { free, running, idle, waiting_child, ended };
 
@@ -119,3 +103,30 @@ void discard_keys(machine& m);
 uint32_t time_of_day_hundredths(const machine& m);
 // Nanoseconds until the host clock's next PC tick.
 int64_t nanoseconds_to_next_tick();
+
+// The row of dots y of the screen in the hardware's current graphics mode.
+inline uint8_t* pixel_row(machine& m, int y) {
+    if (m.mode == video_mode::mode_13h) return m.frame_buffer + y * mode13_width;
+    return m.planes[y];
+}
+inline const uint8_t* pixel_row(const machine& m, int y) {
+    if (m.mode == video_mode::mode_13h) return m.frame_buffer + y * mode13_width;
+    return m.planes[y];
+}
+// Every text cell blank in the text attribute.
+void blank_text_cells(machine& m);
+
+// Switches the machine off: every program on it ends with exit code 0.
+void switch_off(machine& m);
+
+// ---------------------------------------------------------------- environment
+
+// A child finds the machine through one environment variable: the block's
+// descriptor and the slot of the program that started it, "FD:SLOT".
+constexpr const char* machine_variable = "KOLIKKARI_MACHINE";
+std::string machine_environment_entry(int fd, int parent_slot);
+// True for the environment entry that names a machine (exactly that name).
+bool is_machine_entry(const char* entry);
+// Reads a machine variable's value; false unless it is exactly "FD:SLOT" with
+// a slot from -1 to process_slot_count - 1.
+bool parse_machine_variable(const char* value, int* fd, int* parent_slot);

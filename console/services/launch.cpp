@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "console.h"
-#include "session.h"
+#include "program_life.h"
+#include "screen_internal.h"
 
 extern char** environ;
 
@@ -56,13 +57,12 @@ static std::vector<std::string> child_environment() {
     std::vector<std::string> variables;
     for (char** entry = environ; *entry; ++entry) {
         std::string variable(*entry);
-        if (variable.rfind(std::string(machine_variable) + "=", 0) == 0) continue;
+        if (is_machine_entry(*entry)) continue;
         if (variable.rfind("PATH=", 0) == 0) continue;
         variables.push_back(variable);
     }
     variables.push_back("PATH=" + child_search_path(std::getenv("PATH")));
-    variables.push_back(std::string(machine_variable) + "=" + std::to_string(machine_descriptor) +
-                        ":" + std::to_string(program_slot()));
+    variables.push_back(machine_environment_entry(machine_descriptor, program_slot()));
     return variables;
 }
 

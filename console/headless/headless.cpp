@@ -32,11 +32,9 @@ bool headless_machine::start(const std::string& program_path, uint32_t start_hun
         *reason = "cannot run " + program_path + ": " + std::strerror(errno);
         return false;
     }
-    std::string variable = std::string(machine_variable) + "=" + std::to_string(fd) + ":-1";
-    std::vector<std::string> environment{variable};
+    std::vector<std::string> environment{machine_environment_entry(fd, -1)};
     for (char** entry = environ; *entry; ++entry)
-        if (std::strncmp(*entry, machine_variable, std::strlen(machine_variable)) != 0)
-            environment.push_back(*entry);
+        if (!is_machine_entry(*entry)) environment.push_back(*entry);
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -148,7 +146,7 @@ uint64_t headless_machine::ticks() const {
 
 bool headless_machine::run(double seconds) {
     uint64_t start = ticks();
-    while (static_cast<double>(ticks() - start) * 65536.0 / pit_hz < seconds)
+    while (seconds_of_ticks(ticks() - start) < seconds)
         if (!tick()) return false;
     return true;
 }
@@ -167,8 +165,7 @@ bool headless_machine::all_ended() {
 
 void headless_machine::power_off() {
     if (!m) return;
-    m->power_off.store(1);
-    signal_event(*m);
+    switch_off(*m);
     if (program > 0 && exit_status < 0) {
         int64_t deadline = now_ns() + 5LL * 1000000000;
         while (exit_status < 0 && now_ns() < deadline) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console_error.h"
-#include "machine.h"
+#include "pc.h"
 
 // A byte string in code page 437 (a is 84h, o with dots 94h).
 using text = std::string;
@@ -73,8 +73,3 @@ void run_program(const text& command_line);
 void open_binary(const text& name, int file_number);
 void read_bytes(int file_number, text& t);
 int16_t read_word(int file_number);
-
-// Runs a program's main routine on the machine it inherited, or on a new one
-// in a window. module_name is blank-filled to 8 characters in reports.
-// Catches console_error, reports it and ends as end_program does.
-int run_console_program(const char* module_name, void (*main_routine)());

@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include "console.h"
-#include "session.h"
+#include "program_life.h"
+#include "program_run.h"
 
 struct open_file {
     int handle = -1; // -1 when the number is not in use

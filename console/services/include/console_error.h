@@ -15,8 +15,10 @@ struct console_error : std::runtime_error {
     uint16_t segment;
     uint16_t offset;
 
-    console_error(const std::string& message, bool user_break, uint16_t segment, uint16_t offset)
-        : std::runtime_error(message), user_break(user_break), segment(segment), offset(offset) {}
+    console_error(const std::string& message, bool is_break, uint16_t at_segment,
+                  uint16_t at_offset)
+        : std::runtime_error(message), user_break(is_break), segment(at_segment),
+          offset(at_offset) {}
 };
 
 [[noreturn]] void fail(const char* message,

@@ -1,6 +1,7 @@
 // Reading the type-ahead buffer without waiting.
 #include "console.h"
-#include "session.h"
+#include "idle.h"
+#include "program_life.h"
 
 text poll_key() {
     key_entry key;

@@ -10,8 +10,8 @@
 // ---------------------------------------------------------------- pictures
 
 static void render_text_mode(const machine& m, screen_image& image) {
-    image.width = text_columns * 9;
-    image.height = text_rows * 16;
+    image.width = text_columns * text_cell_width;
+    image.height = text_rows * text_cell_height;
     image.pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
     for (int row = 0; row < text_rows; ++row)
         for (int column = 0; column < text_columns; ++column) {
@@ -20,9 +20,9 @@ static void render_text_mode(const machine& m, screen_image& image) {
             uint8_t ink = attribute & 15, paper = attribute >> 4 & 7;
             // Box-drawing characters run on into the ninth column.
             bool ninth = b >= 0xC0 && b <= 0xDF;
-            for (int y = 0; y < 16; ++y) {
+            for (int y = 0; y < text_cell_height; ++y) {
                 uint8_t dots = font_8x16[b][y];
-                uint8_t* out = &image.pixels[(row * 16 + y) * image.width + column * 9];
+                uint8_t* out = &image.pixels[(row * text_cell_height + y) * image.width + column * text_cell_width];
                 for (int x = 0; x < 8; ++x) out[x] = (dots & (0x80 >> x)) ? ink : paper;
                 out[8] = ninth && (dots & 1) ? ink : paper;
             }
@@ -48,14 +48,10 @@ void render_screen(const machine& m, screen_image& image) {
 
 // ---------------------------------------------------------------- text
 
-struct cell_geometry {
-    int columns, rows, height;
-};
-
-static cell_geometry cells_of(const machine& m) {
-    if (m.mode == video_mode::mode_13h) return {40, 25, 8};
-    if (m.mode == video_mode::mode_12h) return {80, 30, 16};
-    return {text_columns, text_rows, 16};
+// The grid of the mode the hardware is in; text cells are read from their
+// characters, so only the graphics modes' cell height matters.
+static mode_geometry cells_of(const machine& m) {
+    return geometry_of(m.mode);
 }
 
 // The dots of a cell as a key for the glyph tables (16 rows of 8 bits).
@@ -86,30 +82,26 @@ static std::unordered_map<glyph_key, int, glyph_hash> make_glyph_table(int heigh
     return table;
 }
 
-static const uint8_t* cell_pixel_row(const machine& m, int y) {
-    return m.mode == video_mode::mode_13h ? m.frame_buffer + y * mode13_width : m.planes[y];
-}
-
 static int match_cell(const machine& m, int row, int column) {
     static const auto small = make_glyph_table(8);
     static const auto big = make_glyph_table(16);
-    cell_geometry g = cells_of(m);
+    mode_geometry g = cells_of(m);
     glyph_key key;
-    for (int r = 0; r < g.height; ++r) {
-        const uint8_t* pixels = cell_pixel_row(m, row * g.height + r) + column * 8;
+    for (int r = 0; r < g.cell_height; ++r) {
+        const uint8_t* pixels = pixel_row(m, row * g.cell_height + r) + column * 8;
         uint8_t dots = 0;
         for (int x = 0; x < 8; ++x)
             if (pixels[x]) dots |= 0x80 >> x;
         (r < 8 ? key.upper : key.lower) |= static_cast<uint64_t>(dots) << (8 * (r % 8));
     }
     if (key == glyph_key{}) return ' ';
-    const auto& table = g.height == 8 ? small : big;
+    const auto& table = g.cell_height == 8 ? small : big;
     auto found = table.find(key);
     return found == table.end() ? -1 : found->second;
 }
 
 std::vector<std::string> screen_rows(const machine& m) {
-    cell_geometry g = cells_of(m);
+    mode_geometry g = cells_of(m);
     std::vector<std::string> rows;
     for (int row = 0; row < g.rows; ++row) {
         std::string line;
@@ -127,12 +119,12 @@ std::vector<std::string> screen_rows(const machine& m) {
 }
 
 int cell_color(const machine& m, int row, int column) {
-    cell_geometry g = cells_of(m);
+    mode_geometry g = cells_of(m);
     if (row < 1 || row > g.rows || column < 1 || column > g.columns) return -1;
     if (m.mode == video_mode::text) return m.text_cells[row - 1][column - 1][1] & 15;
     int color = -1;
-    for (int r = 0; r < g.height; ++r) {
-        const uint8_t* pixels = cell_pixel_row(m, (row - 1) * g.height + r) + (column - 1) * 8;
+    for (int r = 0; r < g.cell_height; ++r) {
+        const uint8_t* pixels = pixel_row(m, (row - 1) * g.cell_height + r) + (column - 1) * 8;
         for (int x = 0; x < 8; ++x) {
             if (!pixels[x]) continue;
             if (color >= 0 && color != pixels[x]) return -2;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <linux/futex.h>
@@ -37,11 +38,7 @@ machine* create_machine(clock_source clock, int* fd) {
     m->cursor_row = 1;
     m->cursor_column = 1;
     load_default_palette(*m, video_mode::text); // the colours the BIOS sets at power-on
-    for (auto& row : m->text_cells)
-        for (auto& cell : row) {
-            cell[0] = ' ';
-            cell[1] = text_attribute;
-        }
+    blank_text_cells(*m);
     *fd = descriptor;
     return m;
 }
@@ -58,6 +55,37 @@ machine* attach_machine(int fd) {
         return nullptr;
     }
     return m;
+}
+
+void blank_text_cells(machine& m) {
+    for (auto& row : m.text_cells)
+        for (auto& cell : row) {
+            cell[0] = ' ';
+            cell[1] = text_attribute;
+        }
+}
+
+void switch_off(machine& m) {
+    m.power_off.store(1);
+    signal_event(m);
+}
+
+// ---------------------------------------------------------------- environment
+
+std::string machine_environment_entry(int fd, int parent_slot) {
+    return std::string(machine_variable) + "=" + std::to_string(fd) + ":" +
+           std::to_string(parent_slot);
+}
+
+bool is_machine_entry(const char* entry) {
+    size_t n = std::strlen(machine_variable);
+    return std::strncmp(entry, machine_variable, n) == 0 && entry[n] == '=';
+}
+
+bool parse_machine_variable(const char* value, int* fd, int* parent_slot) {
+    int n = 0;
+    if (std::sscanf(value, "%d:%d%n", fd, parent_slot, &n) != 2 || value[n] != '\0') return false;
+    return *fd >= 0 && *parent_slot >= -1 && *parent_slot < process_slot_count;
 }
 
 // ---------------------------------------------------------------- futexes
@@ -126,10 +154,6 @@ void discard_keys(machine& m) {
 
 // ---------------------------------------------------------------- clock
 
-static uint32_t hundredths_of_ticks(uint64_t ticks) {
-    return static_cast<uint32_t>(ticks * 6553600 / pit_hz);
-}
-
 // Nanoseconds since local midnight.
 static int64_t host_nanoseconds_today() {
     timespec now;
@@ -142,7 +166,7 @@ static int64_t host_nanoseconds_today() {
 
 static uint64_t host_ticks_today() {
     unsigned __int128 ns = host_nanoseconds_today();
-    uint64_t ticks = static_cast<uint64_t>(ns * pit_hz / (65536ull * 1000000000ull));
+    uint64_t ticks = static_cast<uint64_t>(ns * pit_hz / (pit_counts_per_tick * 1000000000ull));
     return ticks < ticks_per_day ? ticks : ticks_per_day - 1;
 }
 
@@ -153,7 +177,7 @@ uint32_t time_of_day_hundredths(const machine& m) {
 
 int64_t nanoseconds_to_next_tick() {
     unsigned __int128 ns = host_nanoseconds_today();
-    unsigned __int128 tick_ns = 65536ull * 1000000000ull;
+    unsigned __int128 tick_ns = pit_counts_per_tick * 1000000000ull;
     unsigned __int128 next = (ns * pit_hz / tick_ns + 1) * tick_ns;
     int64_t wait = static_cast<int64_t>((next + pit_hz - 1) / pit_hz - ns);
     return wait > 0 ? wait : 0;

@@ -21,7 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "front_end.h"
+#include "window.h"
 #include "palette.h"
 #include "render.h"
 #include "window_keys.h"
@@ -51,12 +51,10 @@ constexpr uint64_t lively_span_ms = 100;
 constexpr int cursor_top_line = 13;
 constexpr int cursor_bottom_line = 14;
 constexpr uint64_t cursor_blink_ms = 114;
-constexpr int text_cell_width = 9;
-constexpr int text_cell_height = 16;
 
 // The beep: the BIOS bell's square tone (timer divisor 1331) for a quarter second.
 constexpr int audio_rate = 22050;
-constexpr int beep_hz = 1193182 / 1331;
+constexpr int beep_hz = static_cast<int>(pit_hz / 1331);
 constexpr int beep_samples = audio_rate / 4;
 constexpr int16_t beep_level = 6000;
 constexpr uint32_t beeps_queued_at_most = 2;
@@ -290,8 +288,7 @@ static void handle_event(machine& m, const SDL_Event& e, uint64_t now) {
     switch (e.type) {
     case SDL_QUIT:
         // Closing the window switches the machine off; every program ends.
-        m.power_off.store(1);
-        signal_event(m);
+        switch_off(m);
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) forget_alt_code();
@@ -441,8 +438,7 @@ static void report_start(start_state state, const std::string& reason) {
 // the program's thread ends the process.
 static int x_server_gone(Display*) {
     display_lost.store(true);
-    shown->power_off.store(1);
-    signal_event(*shown);
+    switch_off(*shown);
     for (;;) pause();
 }
 

@@ -8,10 +8,6 @@
 
 // ---------------------------------------------------------------- tables
 
-// Scan codes of the letter keys, A to Z.
-static const uint8_t letter_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 // The cursor keys, in the separate block and on the keypad. ctrl_scan 0: the
 // Ctrl form yields nothing.
 struct cursor_key {

@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "console.h"
-#include "session.h"
+#include "program_life.h"
+#include "screen_internal.h"
 
 // The graphics cursor: where the last box ended. Nothing reads it, but it is
 // part of the state a mode switch resets.
@@ -12,9 +13,9 @@ static int16_t graphics_y = 0;
 static uint16_t video_segment = 0;
 
 void reset_graphics_state() {
-    bool small = screen.mode == video_mode::mode_13h;
-    graphics_x = small ? mode13_width / 2 : mode12_width / 2;
-    graphics_y = small ? mode13_height / 2 : mode12_height / 2;
+    mode_geometry g = geometry_of(screen.mode);
+    graphics_x = static_cast<int16_t>(g.width / 2);
+    graphics_y = static_cast<int16_t>(g.height / 2);
 }
 
 // A single corner coordinate: to the nearest integer, halves to even, then the
@@ -37,8 +38,8 @@ void fill_box(int x1_in, int y1_in, int x2_in, int y2_in, int colour_in) {
     int16_t colour = low16(colour_in);
     if (screen.mode == video_mode::text) fail("Illegal function call");
     bool small = screen.mode == video_mode::mode_13h;
-    int width = small ? mode13_width : mode12_width;
-    int height = small ? mode13_height : mode12_height;
+    int width = geometry_of(screen.mode).width;
+    int height = geometry_of(screen.mode).height;
 
     int value = (colour == -1 ? screen.color : colour) & 0xFF;
     if (!small && value > 15) value = 15;
@@ -54,7 +55,7 @@ void fill_box(int x1_in, int y1_in, int x2_in, int y2_in, int colour_in) {
     machine& m = *the_machine;
     bool changed = false;
     for (int y = top; y <= bottom; ++y) {
-        uint8_t* row = small ? m.frame_buffer + y * mode13_width : m.planes[y];
+        uint8_t* row = pixel_row(m, y);
         for (int x = left; x <= right; ++x) {
             changed |= row[x] != value;
             row[x] = static_cast<uint8_t>(value);
@@ -91,7 +92,7 @@ void set_video_segment(uint16_t segment) {
 }
 
 void poke_video(uint16_t offset, uint8_t value) {
-    if (video_segment != 0xA000) return;
+    if (video_segment != frame_buffer_segment) return;
     uint8_t& cell = the_machine->frame_buffer[offset];
     if (cell == value) return;
     cell = value;

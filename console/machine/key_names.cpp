@@ -1,0 +1,75 @@
+#include "key_names.h"
+
+static key_entry code_key(uint8_t ascii, uint8_t scan) {
+    return {key_kind::code, ascii, scan};
+}
+
+// The keys named one by one; F1 to F10, Ctrl- and Alt- letters follow rules.
+static const struct {
+    const char* name;
+    uint8_t ascii, scan;
+} named_keys[] = {
+    {"Enter", char_enter, scan_enter},
+    {"Esc", char_esc, scan_esc},
+    {"Backspace", char_backspace, scan_backspace},
+    {"Tab", char_tab, scan_tab},
+    {"Shift-Tab", 0, scan_tab},
+    {"Home", 0, scan_home},
+    {"End", 0, scan_end},
+    {"Left", 0, scan_left},
+    {"Right", 0, scan_right},
+    {"Up", 0, scan_up},
+    {"Down", 0, scan_down},
+    {"PgUp", 0, scan_page_up},
+    {"PgDn", 0, scan_page_down},
+    {"Ins", 0, scan_insert},
+    {"Del", 0, scan_delete},
+    {"Ctrl-Left", 0, scan_ctrl_left},
+    {"Ctrl-Right", 0, scan_ctrl_right},
+    {"Ctrl-Home", 0, scan_ctrl_home},
+    {"Ctrl-End", 0, scan_ctrl_end},
+    {"F11", 0, scan_f11},
+    {"F12", 0, scan_f12},
+};
+
+bool key_of_name(const std::string& name, key_entry* key) {
+    for (auto& k : named_keys)
+        if (name == k.name) {
+            *key = code_key(k.ascii, k.scan);
+            return true;
+        }
+    if (name == "Ctrl-Break") {
+        *key = {key_kind::ctrl_break, 0, 0};
+        return true;
+    }
+    // F1 to F10, written without leading zeros.
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && name[1] >= '1' &&
+        name[1] <= '9') {
+        int f = name[1] - '0';
+        if (name.size() == 3) {
+            if (name != "F10") return false;
+            f = 10;
+        }
+        *key = code_key(0, static_cast<uint8_t>(scan_f1 + f - 1));
+        return true;
+    }
+    if (name.size() == 6 && name.compare(0, 5, "Ctrl-") == 0 && name[5] >= 'A' && name[5] <= 'Z') {
+        *key = code_key(ctrl_char(name[5]), letter_scan[name[5] - 'A']);
+        return true;
+    }
+    if (name.size() == 5 && name.compare(0, 4, "Alt-") == 0 && name[4] >= 'A' && name[4] <= 'Z') {
+        *key = code_key(0, letter_scan[name[4] - 'A']);
+        return true;
+    }
+    return false;
+}
+
+key_entry key_of_character(uint8_t b) {
+    return code_key(b, 0);
+}
+
+const char* key_name_list() {
+    return "Enter, Esc, Backspace, Tab, Shift-Tab, F1 to F12, Home, End, Left, Right, Up, Down, "
+           "PgUp, PgDn, Ins, Del, Ctrl-Left, Ctrl-Right, Ctrl-Home, Ctrl-End, Ctrl-A to Ctrl-Z, "
+           "Ctrl-Break, Alt-A to Alt-Z";
+}

@@ -1,0 +1,6 @@
+// The idle rule: every poll of the clock or the keyboard says whether it saw
+// anything new; after many polls with nothing new the program sleeps until the
+// next tick or key.
+#pragma once
+
+void note_poll(bool news);

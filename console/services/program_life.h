@@ -1,0 +1,37 @@
+// The program's place on the machine: the block it is attached to, its
+// process slot and state, and how it leaves. The lowest of the services: it
+// calls none of the others.
+#pragma once
+
+#include "machine.h"
+
+extern machine* the_machine;
+// The descriptor of the machine's block, inherited by children.
+extern int machine_descriptor;
+
+// Takes a process slot on m for this process (parent_slot -1 for none) and
+// remembers the module name, blank-filled to 8 characters for reports.
+void join_machine(machine* m, int parent_slot, const char* module_name);
+int program_slot();
+const char* module_name();
+void set_process_state(process_state state);
+
+// Marks a visible change of the machine, for the front ends and the idle rule.
+inline void mark_changed() {
+    the_machine->change_count.fetch_add(1, std::memory_order_relaxed);
+}
+
+// For tests in one process: leaving (end_program, a run-time error's end,
+// power-off) throws program_exit instead of ending the process.
+struct program_exit {
+    bool after_error;
+};
+extern bool end_program_throws;
+
+// The front end in this process (the window), stopped before the process
+// exits; registered by the start-up.
+void set_front_end_stop(void (*stop)());
+// Ends the process with exit code 0 (after_error: the end follows a report).
+[[noreturn]] void leave_program(bool after_error);
+// Power-off: the program ends at once with exit code 0.
+[[noreturn]] void power_off_exit();

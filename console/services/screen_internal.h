@@ -1,0 +1,14 @@
+// The screen's own steps, shared with graphics, numeric entry, launch and the
+// program's start.
+#pragma once
+
+#include <cstdint>
+
+// Reads this program's screen state from the hardware at start.
+void read_screen_state();
+// Takes the print position from the hardware cursor (at start, after a child).
+void take_hardware_cursor();
+void reset_graphics_state();
+// Draws byte b at a cell of the grid (1-based) in the mode the hardware is in.
+void draw_cell(int row, int column, uint8_t b, int color);
+void sync_hardware_cursor();

@@ -1,0 +1,83 @@
+// A program's entry: find or make the machine, pick the front end, run the
+// main routine, and turn a failing console operation into its report.
+#include "program_entry.h"
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "console.h"
+#include "machine.h"
+#include "program_life.h"
+#include "program_run.h"
+#include "window.h"
+
+// SIGINT, SIGTERM and SIGHUP switch the machine off, as closing the window does.
+static void power_off_signal(int) {
+    if (!the_machine) std::_Exit(0);
+    switch_off(*the_machine);
+}
+
+static bool attach_inherited(const char* value, int* parent) {
+    int fd = -1;
+    if (!parse_machine_variable(value, &fd, parent)) return false;
+    machine* m = attach_machine(fd);
+    if (!m) return false;
+    machine_descriptor = fd;
+    the_machine = m;
+    return true;
+}
+
+// A program on a new machine shows it in a window.
+static bool open_machine(const std::string& program) {
+    int fd = -1;
+    machine* m = create_machine(clock_source::host, &fd);
+    if (!m) {
+        std::fprintf(stderr, "%s: cannot create the machine\n", program.c_str());
+        return false;
+    }
+    std::string reason;
+    if (!open_window_front_end(*m, &reason)) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), reason.c_str());
+        return false;
+    }
+    set_front_end_stop(close_window_front_end);
+    machine_descriptor = fd;
+    the_machine = m;
+    return true;
+}
+
+int run_console_program(const char* name, void (*main_routine)()) {
+    std::string program(name);
+    while (!program.empty() && program.back() == ' ') program.pop_back();
+    for (char& c : program) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+
+    int parent = -1;
+    if (const char* inherited = std::getenv(machine_variable)) {
+        if (!attach_inherited(inherited, &parent)) {
+            std::fprintf(stderr, "%s: %s does not name a machine to attach to\n", program.c_str(),
+                         machine_variable);
+            return 1;
+        }
+    } else if (!open_machine(program)) {
+        return 1;
+    }
+    struct sigaction action {};
+    action.sa_handler = power_off_signal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    set_console(isatty(0), isatty(1));
+    attach_program(the_machine, parent, name);
+    try {
+        main_routine();
+        end_program();
+    } catch (const console_error& error) {
+        report_error(error);
+    }
+    return 0;
+}
