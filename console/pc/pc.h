@@ -48,6 +48,8 @@ constexpr uint8_t char_backspace = 8;
 constexpr uint8_t char_tab = 9;
 constexpr uint8_t char_enter = 13;
 constexpr uint8_t char_esc = 27;
+constexpr uint8_t char_ctrl_backslash = 28;
+constexpr uint8_t char_ctrl_bracket = 29; // Ctrl-]
 // Ctrl and a letter give the letter's place in the alphabet: Ctrl-A 1 to Ctrl-Z 26.
 constexpr uint8_t ctrl_char(char letter) {
     return static_cast<uint8_t>(letter - 'A' + 1);

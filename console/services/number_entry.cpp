@@ -182,13 +182,25 @@ static key_entry next_key() {
 
 enum class key_action { none, done };
 
-// Keys with a character code: 13 Enter, 8 Backspace, 29 Ctrl-] left, 28 Ctrl-backslash
-// right, 11 Ctrl-K home, 14 Ctrl-N end, 2 Ctrl-B and 6 Ctrl-F by words, 5 Ctrl-E
-// cut, 27 Esc and 21 Ctrl-U erase, 18 Ctrl-R insert, 9 Tab, 3 Ctrl-C break.
+// The editor's own keys with a character code: besides Enter, Backspace, Tab
+// and Esc, Ctrl-] and Ctrl-\ move left and right, Ctrl-K home, Ctrl-N end,
+// Ctrl-B and Ctrl-F by words, Ctrl-E cuts, Ctrl-U erases, Ctrl-R inserts,
+// Ctrl-C breaks.
+constexpr uint8_t key_left = char_ctrl_bracket;
+constexpr uint8_t key_right = char_ctrl_backslash;
+constexpr uint8_t key_home = ctrl_char('K');
+constexpr uint8_t key_end = ctrl_char('N');
+constexpr uint8_t key_word_left = ctrl_char('B');
+constexpr uint8_t key_word_right = ctrl_char('F');
+constexpr uint8_t key_cut = ctrl_char('E');
+constexpr uint8_t key_erase = ctrl_char('U');
+constexpr uint8_t key_insert = ctrl_char('R');
+constexpr uint8_t key_break = ctrl_char('C');
+
 static key_action character_key(uint8_t c) {
     switch (c) {
-    case 13: return key_action::done;
-    case 8:
+    case char_enter: return key_action::done;
+    case char_backspace:
         if (typing_at > 0) {
             --typing_at;
             delete_at(typing_at);
@@ -196,41 +208,41 @@ static key_action character_key(uint8_t c) {
             delete_at(0);
         }
         return key_action::none;
-    case 3: fail_break();
-    case 9: tab(); return key_action::none;
-    case 18: insert_mode = !insert_mode; return key_action::none;
-    case 10: return key_action::none;
-    case 20: return key_action::none; // the function-key label line is left out
-    case 7:
-    case 12: beep(); return key_action::none;
-    case 29:
-    case 28:
-    case 11:
-    case 14:
-    case 2:
-    case 6:
-    case 5:
-    case 27:
-    case 21: break;
+    case key_break: fail_break();
+    case char_tab: tab(); return key_action::none;
+    case key_insert: insert_mode = !insert_mode; return key_action::none;
+    case ctrl_char('J'): return key_action::none;
+    case ctrl_char('T'): return key_action::none; // the function-key label line is left out
+    case ctrl_char('G'):
+    case ctrl_char('L'): beep(); return key_action::none;
+    case key_left:
+    case key_right:
+    case key_home:
+    case key_end:
+    case key_word_left:
+    case key_word_right:
+    case key_cut:
+    case char_esc:
+    case key_erase: break;
     default: enter_character(c); return key_action::none;
     }
     insert_mode = false;
     switch (c) {
-    case 29:
+    case key_left:
         if (typing_at > 0) move_to(typing_at - 1);
         break;
-    case 28:
+    case key_right:
         if (typing_at < line_length)
             move_to(typing_at + 1);
         else
             enter_character(' ');
         break;
-    case 11: move_to(0); break;
-    case 14: move_to(line_length); break;
-    case 2: word_left(); break;
-    case 6: word_right(); break;
-    case 5: cut_line(typing_at); break;
-    default: // 27, 21
+    case key_home: move_to(0); break;
+    case key_end: move_to(line_length); break;
+    case key_word_left: word_left(); break;
+    case key_word_right: word_right(); break;
+    case key_cut: cut_line(typing_at); break;
+    default: // Esc, Ctrl-U
         typing_at = 0;
         cut_line(0);
         break;
@@ -238,22 +250,24 @@ static key_action character_key(uint8_t c) {
     return key_action::none;
 }
 
-// Keys without a character code, by scan code.
+// Keys without a character code, by scan code: the cursor keys do what their
+// Ctrl letters do; the function keys do nothing; the rest beep.
 static void extended_key(uint8_t scan) {
     switch (scan) {
-    case 83:
+    case scan_delete:
         if (typing_at < line_length) delete_at(typing_at);
         return;
-    case 82: insert_mode = !insert_mode; return;
-    case 75: character_key(29); return;
-    case 77: character_key(28); return;
-    case 71: character_key(11); return;
-    case 79: character_key(14); return;
-    case 115: character_key(2); return;
-    case 116: character_key(6); return;
-    case 117: character_key(5); return;
+    case scan_insert: insert_mode = !insert_mode; return;
+    case scan_left: character_key(key_left); return;
+    case scan_right: character_key(key_right); return;
+    case scan_home: character_key(key_home); return;
+    case scan_end: character_key(key_end); return;
+    case scan_ctrl_left: character_key(key_word_left); return;
+    case scan_ctrl_right: character_key(key_word_right); return;
+    case scan_ctrl_end: character_key(key_cut); return;
     default:
-        bool function_key = (scan >= 59 && scan <= 68) || scan == 133 || scan == 134;
+        bool function_key =
+            (scan >= scan_f1 && scan < scan_f1 + 10) || scan == scan_f11 || scan == scan_f12;
         if (!function_key) beep();
         return;
     }
