@@ -49,8 +49,10 @@ void fill_box(int x1_in, int y1_in, int x2_in, int y2_in, int colour_in) {
     int left = std::min(x1, x2), right = std::max(x1, x2);
     int top = std::min(y1, y2), bottom = std::max(y1, y2);
     if (right < 0 || left > width - 1 || bottom < 0 || top > height - 1) return;
-    left = std::max(left, 0), right = std::min(right, width - 1);
-    top = std::max(top, 0), bottom = std::min(bottom, height - 1);
+    left = std::max(left, 0);
+    right = std::min(right, width - 1);
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height - 1);
 
     machine& m = *the_machine;
     bool changed = false;

@@ -137,12 +137,14 @@ void locate(int row, int column) {
 
 void line_end() {
     screen.cursor_column = 1;
-    if (screen.cursor_row == screen.rows)
-        screen.cursor_row = screen.rows - 1, scroll_region();
-    else if (screen.cursor_row == screen.rows - 1)
+    if (screen.cursor_row == screen.rows) {
+        screen.cursor_row = screen.rows - 1;
         scroll_region();
-    else
+    } else if (screen.cursor_row == screen.rows - 1) {
+        scroll_region();
+    } else {
         ++screen.cursor_row;
+    }
     sync_hardware_cursor();
     if (screen.mode == video_mode::text) echo("\n");
 }
