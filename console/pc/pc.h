@@ -60,6 +60,7 @@ constexpr uint8_t scan_esc = 1;
 constexpr uint8_t scan_backspace = 14;
 constexpr uint8_t scan_tab = 15;
 constexpr uint8_t scan_enter = 28;
+constexpr uint8_t scan_space = 57;
 constexpr uint8_t scan_f1 = 59; // F1 to F10 are 59 to 68
 constexpr uint8_t scan_home = 71;
 constexpr uint8_t scan_up = 72;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "console.h"
-#include "number_syntax.h"
 #include "idle.h"
+#include "number_syntax.h"
 #include "program_life.h"
 #include "screen_internal.h"
 

@@ -15,24 +15,24 @@ struct cursor_key {
     uint8_t scan, ctrl_scan;
 };
 static const cursor_key cursor_keys[] = {
-    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, 71, 119},
-    {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, 72, 0},
-    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, 73, 0},
-    {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, 75, 115},
-    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, 77, 116},
-    {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, 79, 117},
-    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, 80, 0},
-    {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, 81, 118},
-    {SDL_SCANCODE_INSERT, SDL_SCANCODE_KP_0, 82, 0},
-    {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, 83, 0},
+    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, scan_home, scan_ctrl_home},
+    {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, scan_up, 0},
+    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, scan_page_up, 0},
+    {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, scan_left, scan_ctrl_left},
+    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, scan_right, scan_ctrl_right},
+    {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, scan_end, scan_ctrl_end},
+    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, scan_down, 0},
+    {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, scan_page_down, scan_ctrl_page_down},
+    {SDL_SCANCODE_INSERT, SDL_SCANCODE_KP_0, scan_insert, 0},
+    {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, scan_delete, 0},
 };
 
 // F1 to F10 and F11, F12: plain, Shift, Ctrl, Alt.
-constexpr uint8_t f1_scan[4] = {59, 84, 94, 104};
-constexpr uint8_t f11_scan[4] = {133, 135, 137, 139};
+constexpr uint8_t f1_scan[4] = {scan_f1, scan_shift_f1, scan_ctrl_f1, scan_alt_f1};
+constexpr uint8_t f11_scan[4] = {scan_f11, scan_shift_f11, scan_ctrl_f11, scan_alt_f11};
 
-constexpr int alt_digit_first_scan = 120; // Alt-1; Alt-1 to Alt-7 give 120 to 126
-constexpr int last_alt_digit = 7;         // Alt-8, Alt-9 and Alt-0 yield nothing
+constexpr int alt_digit_first_scan = scan_alt_1; // Alt-1 to Alt-7 give 120 to 126
+constexpr int last_alt_digit = 7;                // Alt-8, Alt-9 and Alt-0 yield nothing
 constexpr uint8_t alt_code_without_text = 253;
 
 // ---------------------------------------------------------------- state
@@ -103,7 +103,7 @@ static press_outcome character_key(const SDL_Keysym& key, modifier_keys mods, ke
                  key.scancode == SDL_SCANCODE_NONUSBACKSLASH;
     if (!types) return press_outcome::no_key;
     if (key.scancode == SDL_SCANCODE_SPACE && (mods.alt || mods.ctrl))
-        return gives(entry, code_key(' ', 57));
+        return gives(entry, code_key(' ', scan_space));
     int letter = letter_of(key);
     if (mods.alt) {
         if (letter >= 0) return gives(entry, code_key(0, letter_scan[letter]));
@@ -139,16 +139,16 @@ press_outcome map_key_press(const SDL_Keysym& key, key_entry* entry) {
     case SDL_SCANCODE_RETURN2:
     case SDL_SCANCODE_KP_ENTER:
         if (mods.alt) return gives_nothing(entry);
-        return gives(entry, code_key(mods.ctrl ? 10 : 13, 28));
+        return gives(entry, code_key(mods.ctrl ? ctrl_char('J') : char_enter, scan_enter));
     case SDL_SCANCODE_ESCAPE:
         if (mods.alt) return gives_nothing(entry);
-        return gives(entry, code_key(27, 1));
+        return gives(entry, code_key(char_esc, scan_esc));
     case SDL_SCANCODE_BACKSPACE:
         if (mods.alt) return gives_nothing(entry);
-        return gives(entry, code_key(mods.ctrl ? 127 : 8, 14));
+        return gives(entry, code_key(mods.ctrl ? 127 : char_backspace, scan_backspace));
     case SDL_SCANCODE_TAB:
         if (mods.alt || mods.ctrl) return gives_nothing(entry);
-        return gives(entry, code_key(mods.shift ? 0 : 9, 15));
+        return gives(entry, code_key(mods.shift ? 0 : char_tab, scan_tab));
     case SDL_SCANCODE_PAUSE:
     case SDL_SCANCODE_SCROLLLOCK:
         if (mods.ctrl) return gives(entry, {key_kind::ctrl_break, 0, 0});
