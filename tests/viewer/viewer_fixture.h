@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console_fixture.h"
+#include "failure_of.h"
 #include "gif_fixture.h"
 #include "gif_reader.h"
 #include "lzw_decoder.h"
@@ -53,12 +54,7 @@ struct viewer_test : console_test {
     }
     // The message of the run-time error that decoding ends with, or "".
     std::string decode_error(const std::string& bytes) {
-        try {
-            decode(bytes);
-        } catch (const console_error& e) {
-            return e.what();
-        }
-        return "";
+        return failure_of([&] { decode(bytes); });
     }
 
     int pixel(int x, int y) const { return m->frame_buffer[y * 320 + x]; }

@@ -1,6 +1,7 @@
 // Text layout on the three screens: wrapping, exact-fit rows, the scroll
 // region and its last row, locate's bounds, and what a mode switch resets.
 #include "console_fixture.h"
+#include "failure_of.h"
 #include "palette.h"
 
 using screen_text = console_test;
@@ -94,12 +95,7 @@ TEST_F(screen_text, locate_accepts_the_grid_and_refuses_everything_outside) {
     const int outside[][2] = {{26, 1}, {0, 1}, {1, 0}, {1, 41}, {-1, 5}};
     for (auto& [r, c] : outside) {
         SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
-        try {
-            locate(r, c);
-            ADD_FAILURE() << "accepted";
-        } catch (const console_error& e) {
-            EXPECT_STREQ(e.what(), "Illegal function call");
-        }
+        EXPECT_EQ(failure_of([&] { locate(r, c); }), "Illegal function call") << "accepted";
     }
     set_screen_mode(video_mode::mode_12h);
     EXPECT_NO_THROW(locate(30, 80));

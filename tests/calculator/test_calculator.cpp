@@ -4,25 +4,20 @@
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "code_page.h"
-#include "headless.h"
+#include "headless_start.h"
 #include "program_runner.h"
-#include "render.h"
+#include "text_rows.h"
 
-struct calculator : ::testing::Test {
+struct rahvik : ::testing::Test {
     headless_machine h;
 
     void SetUp() override {
         // No picture in the folder: the viewer ends at once and the warning shows.
-        std::string folder = fresh_folder();
-        std::string here = get_current_dir_name();
-        ASSERT_EQ(chdir(folder.c_str()), 0);
         std::string reason;
-        bool started = h.start(build_path("rahvik"), 12 * 360000, &reason);
-        ASSERT_EQ(chdir(here.c_str()), 0);
-        ASSERT_TRUE(started) << reason;
+        ASSERT_TRUE(start_in(h, fresh_folder(), build_path("rahvik"), 12 * 360000, &reason))
+            << reason;
     }
 
     void type(const std::string& bytes) {
@@ -30,11 +25,7 @@ struct calculator : ::testing::Test {
         for (unsigned char b : bytes) keys.push_back({key_kind::code, b, 0});
         ASSERT_EQ(h.type(keys), keys.size());
     }
-    std::string row(int n) {
-        std::string r = screen_rows(*h.m).at(n - 1);
-        while (!r.empty() && r.back() == ' ') r.pop_back();
-        return r;
-    }
+    std::string row(int n) { return trimmed_row(*h.m, n); }
     // Ticks until row n contains the text; false after ten minutes.
     bool until(int n, const std::string& wanted) {
         for (int i = 0; i < 11000; ++i) {
@@ -55,7 +46,7 @@ struct calculator : ::testing::Test {
     }
 };
 
-TEST_F(calculator, the_bar_grows_at_9_8_pixels_a_second_from_x_352) {
+TEST_F(rahvik, the_bar_grows_at_9_8_pixels_a_second_from_x_352) {
     to_the_price_screen();
     type("50\r");
     ASSERT_TRUE(until(9, "No niin."));
@@ -93,7 +84,7 @@ static std::string amount_row(int price) {
     return std::string(14, ' ') + field + " EUR";
 }
 
-TEST_F(calculator, every_whole_price_from_5_to_86_shows_its_amount) {
+TEST_F(rahvik, every_whole_price_from_5_to_86_shows_its_amount) {
     to_the_price_screen();
     for (int price = 5; price <= 86; ++price) {
         SCOPED_TRACE(price);

@@ -1,5 +1,6 @@
 // Filled boxes, the colour-table ports and the frame buffer.
 #include "console_fixture.h"
+#include "failure_of.h"
 
 using graphics = console_test;
 
@@ -103,12 +104,8 @@ TEST_F(graphics, fractional_corners_round_halves_to_even) {
 }
 
 TEST_F(graphics, a_box_in_the_text_mode_is_an_illegal_function_call) {
-    try {
-        fill_box(0, 0, 1, 1, 1);
-        ADD_FAILURE() << "drawn in the text mode";
-    } catch (const console_error& e) {
-        EXPECT_STREQ(e.what(), "Illegal function call");
-    }
+    EXPECT_EQ(failure_of([] { fill_box(0, 0, 1, 1, 1); }), "Illegal function call")
+        << "drawn in the text mode";
 }
 
 TEST_F(graphics, the_ports_write_the_table_from_the_write_position_on) {

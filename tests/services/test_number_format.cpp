@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "console_fixture.h"
+#include "failure_of.h"
 
 // ---------------------------------------------------------------- decimal form
 
@@ -188,12 +189,9 @@ TEST_F(number_display, a_picture_without_a_numeric_field_is_an_illegal_function_
     set_screen_mode(video_mode::mode_13h);
     for (const char* picture : {"", "EUR", ".", "x.y"}) {
         SCOPED_TRACE(testing::Message() << "\"" << picture << "\"");
-        try {
-            print_using_line(picture, 1);
-            ADD_FAILURE() << "no failure";
-        } catch (const console_error& e) {
-            EXPECT_STREQ(e.what(), "Illegal function call");
-            EXPECT_FALSE(e.user_break);
-        }
+        bool user_break = true;
+        EXPECT_EQ(failure_of([&] { print_using_line(picture, 1); }, &user_break),
+                  "Illegal function call");
+        EXPECT_FALSE(user_break);
     }
 }

@@ -45,7 +45,7 @@ static const drive_case command_cases[] = {
     {"comments and blank lines", "# a comment\n\n   # another\nmode 13h\n", 0},
 };
 
-TEST(drive, each_command_holds_or_fails) {
+TEST(script, each_command_holds_or_fails) {
     for (const drive_case& c : command_cases) {
         SCOPED_TRACE(c.what);
         run_result r = drive(c.script);
@@ -58,7 +58,7 @@ TEST(drive, each_command_holds_or_fails) {
     }
 }
 
-TEST(drive, exit_expects_the_code_of_the_ended_program) {
+TEST(script, exit_expects_the_code_of_the_ended_program) {
     // tauluri ends on the first key; rahvik never ends by itself.
     EXPECT_EQ(drive("type \" \"\nexit 0\n", "tauluri").exit_code, 0);
     EXPECT_EQ(drive("type \" \"\nexit 1\n", "tauluri").exit_code, 1);
@@ -67,7 +67,7 @@ TEST(drive, exit_expects_the_code_of_the_ended_program) {
     EXPECT_NE(never.err.find("did not end within 600 seconds"), std::string::npos) << never.err;
 }
 
-TEST(drive, shot_writes_the_picture_and_the_text_rows) {
+TEST(script, shot_writes_the_picture_and_the_text_rows) {
     std::string folder = fresh_folder();
     write_file(folder + "/test.drive", "shot warning\n");
     run_result r = run_in(folder, "'" + build_path("kolikkari-drive") + "' --shots '" + folder +
@@ -103,7 +103,7 @@ static const drive_case unreadable_cases[] = {
     {"shot without a name", "shot\n", 2},
 };
 
-TEST(drive, a_script_it_cannot_read_exits_2_before_running) {
+TEST(script, a_script_it_cannot_read_exits_2_before_running) {
     for (const drive_case& c : unreadable_cases) {
         SCOPED_TRACE(c.what);
         run_result r = drive(c.script);
@@ -112,7 +112,7 @@ TEST(drive, a_script_it_cannot_read_exits_2_before_running) {
     }
 }
 
-TEST(drive, a_missing_script_or_program_exits_2) {
+TEST(script, a_missing_script_or_program_exits_2) {
     std::string folder = fresh_folder();
     std::string drive_command = "'" + build_path("kolikkari-drive") + "'";
     EXPECT_EQ(

@@ -2,37 +2,30 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <pty.h>
 #include <sys/stat.h>
 
 #include "console_fixture.h"
-#include "headless.h"
+#include "failure_of.h"
+#include "headless_start.h"
 #include "program_runner.h"
+#include "scoped_env.h"
 
 // ---------------------------------------------------------------- run_program
 
 struct launching : console_test {
     std::string folder;
-    std::string saved_comspec;
-    bool had_comspec = false;
+    std::optional<scoped_env> comspec;
 
     void SetUp() override {
         console_test::SetUp();
         folder = fresh_folder();
-        if (const char* c = std::getenv("COMSPEC")) had_comspec = true, saved_comspec = c;
         // An interpreter that only writes down how it was started.
         write_file(folder + "/record",
                    "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + folder + "/arguments'\n");
         chmod((folder + "/record").c_str(), 0755);
-        setenv("COMSPEC", (folder + "/record").c_str(), 1);
-    }
-    void TearDown() override {
-        if (had_comspec)
-            setenv("COMSPEC", saved_comspec.c_str(), 1);
-        else
-            unsetenv("COMSPEC");
-        unsetenv("comspec");
-        console_test::TearDown();
+        comspec.emplace("COMSPEC", folder + "/record");
     }
     std::string arguments() { return read_file(folder + "/arguments"); }
 };
@@ -52,30 +45,22 @@ TEST_F(launching, a_command_line_of_124_characters_runs_and_one_of_125_does_not)
     ASSERT_EQ(longest.size(), 124u);
     run_program(longest);
     EXPECT_EQ(arguments(), "2\n-c\n" + longest + "\n");
-    try {
-        run_program(longest + "x");
-        ADD_FAILURE() << "a 125-character command line ran";
-    } catch (const console_error& e) {
-        EXPECT_STREQ(e.what(), "Illegal function call");
-    }
+    EXPECT_EQ(failure_of([&] { run_program(longest + "x"); }), "Illegal function call")
+        << "a 125-character command line ran";
 }
 
 TEST_F(launching, only_an_upper_case_comspec_names_the_interpreter) {
-    unsetenv("COMSPEC");
-    setenv("comspec", (folder + "/record").c_str(), 1);
+    scoped_env upper("COMSPEC", nullptr);
+    scoped_env lower("comspec", folder + "/record");
     run_program("echo ran > '" + folder + "/ran'"); // so /bin/sh ran it
     EXPECT_EQ(read_file(folder + "/ran"), "ran\n");
     EXPECT_EQ(arguments(), "");
 }
 
 TEST_F(launching, a_missing_interpreter_is_an_illegal_function_call) {
-    setenv("COMSPEC", (folder + "/no-such-interpreter").c_str(), 1);
-    try {
-        run_program("tauluri.exe");
-        ADD_FAILURE() << "no interpreter, yet it returned";
-    } catch (const console_error& e) {
-        EXPECT_STREQ(e.what(), "Illegal function call");
-    }
+    scoped_env missing("COMSPEC", folder + "/no-such-interpreter");
+    EXPECT_EQ(failure_of([] { run_program("tauluri.exe"); }), "Illegal function call")
+        << "no interpreter, yet it returned";
 }
 
 TEST_F(launching, the_child_finds_the_program_beside_the_caller_never_one_in_the_folder) {
@@ -83,20 +68,18 @@ TEST_F(launching, the_child_finds_the_program_beside_the_caller_never_one_in_the
     // on the search path.
     write_file(folder + "/tauluri.exe", "#!/bin/sh\ntouch '" + folder + "/planted-ran'\n");
     chmod((folder + "/tauluri.exe").c_str(), 0755);
-    std::string path = std::getenv("PATH");
-    setenv("PATH", (".:" + path).c_str(), 1);
-    unsetenv("COMSPEC");
-    std::string here = get_current_dir_name();
-    ASSERT_EQ(chdir(folder.c_str()), 0);
-    run_program("command -v tauluri.exe > found; tauluri.exe 2>/dev/null; true");
-    ASSERT_EQ(chdir(here.c_str()), 0);
-    setenv("PATH", path.c_str(), 1);
+    {
+        scoped_env path("PATH", ".:" + std::string(std::getenv("PATH")));
+        scoped_env no_comspec("COMSPEC", nullptr);
+        scoped_folder in_folder(folder);
+        run_program("command -v tauluri.exe > found; tauluri.exe 2>/dev/null; true");
+    }
     EXPECT_NE(access((folder + "/planted-ran").c_str(), F_OK), 0);
     EXPECT_EQ(read_file(folder + "/found").rfind(folder, 0), std::string::npos);
 }
 
 TEST_F(launching, the_print_position_is_where_the_child_left_the_cursor) {
-    unsetenv("COMSPEC");
+    scoped_env no_comspec("COMSPEC", nullptr);
     run_program("true");
     m->cursor_row = 25; // as a child that wrote on the last row leaves it
     m->cursor_column = 1;
@@ -162,12 +145,7 @@ TEST_F(binary_files, refusals_carry_their_messages) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        try {
-            c.call();
-            ADD_FAILURE() << "no failure";
-        } catch (const console_error& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
+        EXPECT_EQ(failure_of(c.call), c.message);
     }
     open_binary(path("picture"), 1);
     EXPECT_THROW(open_binary(path("picture"), 1), console_error);
@@ -235,11 +213,13 @@ TEST(programs, no_interpreter_ends_the_calculator_with_the_report) {
     std::string out_path = folder + "/out";
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int in = open("/dev/null", O_RDONLY);
-    setenv("COMSPEC", "/no/such/interpreter", 1);
     headless_machine h;
     std::string reason;
-    bool started = h.start(build_path("rahvik"), 0, &reason, in, out);
-    unsetenv("COMSPEC");
+    bool started;
+    {
+        scoped_env missing("COMSPEC", "/no/such/interpreter");
+        started = start_in(h, folder, build_path("rahvik"), 0, &reason, in, out);
+    }
     close(in);
     close(out);
     ASSERT_TRUE(started) << reason;
@@ -261,15 +241,13 @@ TEST(programs, no_interpreter_ends_the_calculator_with_the_report) {
 TEST(programs, on_a_console_the_report_asks_for_a_key_before_it_ends) {
     int master, slave;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    setenv("COMSPEC", "/no/such/interpreter", 1);
     headless_machine h;
     std::string reason;
-    std::string folder = fresh_folder();
-    std::string here = get_current_dir_name();
-    ASSERT_EQ(chdir(folder.c_str()), 0);
-    bool started = h.start(build_path("rahvik"), 0, &reason, slave, slave);
-    ASSERT_EQ(chdir(here.c_str()), 0);
-    unsetenv("COMSPEC");
+    bool started;
+    {
+        scoped_env missing("COMSPEC", "/no/such/interpreter");
+        started = start_in(h, fresh_folder(), build_path("rahvik"), 0, &reason, slave, slave);
+    }
     ASSERT_TRUE(started) << reason;
     close(slave);
     std::vector<std::string> rows = screen_rows(*h.m);

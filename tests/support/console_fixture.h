@@ -12,6 +12,7 @@
 #include "program_life.h"
 #include "program_run.h"
 #include "render.h"
+#include "text_rows.h"
 
 struct console_test : ::testing::Test {
     machine* m = nullptr;
@@ -37,10 +38,5 @@ struct console_test : ::testing::Test {
         ASSERT_TRUE(push_key(*m, {key_kind::code, ascii, scan}));
     }
 
-    // Text row n (1-based) without trailing blanks, as UTF-8.
-    std::string row(int n) {
-        std::string r = screen_rows(*m).at(n - 1);
-        while (!r.empty() && r.back() == ' ') r.pop_back();
-        return r;
-    }
+    std::string row(int n) { return trimmed_row(*m, n); }
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console_fixture.h"
+#include "failure_of.h"
 
 using namespace std::string_literals;
 
@@ -406,13 +407,16 @@ TEST_F(line_editor, ctrl_c_and_ctrl_break_end_the_entry_with_a_break) {
         SCOPED_TRACE(stop == ctrl_break ? "Ctrl-Break" : "Ctrl-C");
         clear_screen();
         std::vector<uint8_t> mark;
-        try {
-            entry_typed_live({{"12" + left, [&] { mark = cell_pixels(1, 4); }}, {stop, nullptr}});
-            ADD_FAILURE() << "the entry returned";
-        } catch (const console_error& e) {
-            EXPECT_TRUE(e.user_break);
-            EXPECT_STREQ(e.what(), "*Break*");
-        }
+        bool user_break = false;
+        EXPECT_EQ(failure_of(
+                      [&] {
+                          entry_typed_live(
+                              {{"12" + left, [&] { mark = cell_pixels(1, 4); }}, {stop, nullptr}});
+                      },
+                      &user_break),
+                  "*Break*")
+            << "the entry returned";
+        EXPECT_TRUE(user_break);
         EXPECT_NE(mark, cell_pixels(1, 4)) << "the mark was shown";
         EXPECT_EQ(row(1), "? 12") << "and is gone";
         // "*Break*" goes where the typing position was.
