@@ -16,7 +16,8 @@ if [ $# -ne 3 ]; then
     echo "usage: run_scenario.sh BUILD_DIR SCRIPT RUN_DIR" >&2
     exit 2
 fi
-build=$1 script=$(realpath -- "$2") run=$3
+# Absolute, as the runner works from inside RUN_DIR.
+build=$(realpath -- "$1") script=$(realpath -- "$2") run=$(realpath -m -- "$3")
 
 refuse() {
     echo "run_scenario.sh: $script:$1: $2" >&2

@@ -13,6 +13,7 @@
 #include "gif_fixture.h"
 #include "gif_reader.h"
 #include "lzw_decoder.h"
+#include "program_runner.h"
 
 constexpr int marker = 0xEE; // what the frame buffer holds where nothing was drawn
 
@@ -22,15 +23,9 @@ struct viewer_test : console_test {
     void SetUp() override {
         console_test::SetUp();
         end_program_throws = true;
-        char pattern[] = "/tmp/tauluri-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        folder = fresh_folder();
+        ASSERT_NE(folder, "");
         fill_power_tables();
-    }
-    void TearDown() override {
-        console_test::TearDown();
-        std::remove((folder + "/rahvik.gif").c_str());
-        std::remove(folder.c_str());
     }
 
     void open_picture(const std::string& bytes) {
