@@ -1,13 +1,21 @@
-// kolikkari-drive [--shots DIR] SCRIPT PROGRAM
+// kolikkari-drive [--shots DIR] [--console] SCRIPT PROGRAM
 // Starts PROGRAM on a new headless machine with a virtual clock and runs the
 // script, one command a line. Exit code 0 when every line held, 1 at the first
 // line that did not, 2 for a script it cannot read or a program it cannot start.
+// The script language is the table of verbs below: one row says how a command
+// is written, what it means, how it is read and what it does; --help prints it.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "code_page.h"
@@ -16,14 +24,20 @@
 #include "png_file.h"
 #include "render.h"
 
-// ---------------------------------------------------------------- script
+// ---------------------------------------------------------------- state
 
 constexpr double longest_wait_seconds = 600;
+// No script comes near these; they keep a wrong file (a device, a huge log)
+// from filling memory before it is refused.
+constexpr size_t longest_script_bytes = 1 << 20;
+constexpr size_t longest_line_bytes = 4096;
+
+struct verb;
 
 struct command {
-    int line_number;
+    int line_number = 0;
     std::string line;
-    std::string verb;
+    const verb* what = nullptr;
     std::string text;          // quoted text, as code page 437 bytes
     std::vector<long> numbers; // numeric arguments
     double seconds = 0;        // run
@@ -31,10 +45,28 @@ struct command {
     std::string name; // shot, mode
 };
 
-static uint32_t start_hundredths = 12 * 3600 * 100;
-static std::vector<command> script;
+struct script {
+    uint32_t start_hundredths = 12 * 3600 * 100; // the clock command's time
+    std::vector<command> commands;
+};
 
-// ---------------------------------------------------------------- parsing
+struct driver {
+    headless_machine session;
+    std::string shots_directory = ".";
+};
+
+// One command of the language. parse reads what follows the verb on its line
+// (false with a reason); act carries it out (false with the reason it did not
+// hold).
+struct verb {
+    const char* name;
+    const char* syntax;
+    std::string meaning;
+    bool (*parse)(const std::string& rest, script& s, command& c, std::string* why);
+    bool (*act)(driver& d, const command& c, std::string* why);
+};
+
+// ---------------------------------------------------------------- reading arguments
 
 // A quoted text: UTF-8, with the escapes \r \e \b \t \\ \" \xNN. False on a
 // bad escape, a character that code page 437 lacks, or a missing quote.
@@ -81,17 +113,7 @@ static bool parse_number(const std::string& word, long* value) {
     return *end == '\0' && errno == 0;
 }
 
-static bool parse_clock(const std::string& word, uint32_t* hundredths) {
-    int h, m, s, c;
-    char tail;
-    if (std::sscanf(word.c_str(), "%2d:%2d:%2d.%2d%c", &h, &m, &s, &c, &tail) != 4 ||
-        word.size() != 11 || h > 23 || m > 59 || s > 59 || h < 0 || m < 0 || s < 0 || c < 0)
-        return false;
-    *hundredths = static_cast<uint32_t>(((h * 60 + m) * 60 + s) * 100 + c);
-    return true;
-}
-
-// Splits the rest of a line into plain words after an optional quoted text.
+// Splits the rest of a line into plain words.
 static std::vector<std::string> words_of(const std::string& rest) {
     std::istringstream in(rest);
     std::vector<std::string> words;
@@ -99,96 +121,330 @@ static std::vector<std::string> words_of(const std::string& rest) {
     return words;
 }
 
-static bool parse_line(command& c, bool first_command, std::string* why) {
-    std::istringstream in(c.line);
-    in >> c.verb;
-    size_t at = c.line.find(c.verb) + c.verb.size();
-    while (at < c.line.size() && (c.line[at] == ' ' || c.line[at] == '\t')) ++at;
-    std::string rest = c.line.substr(at);
-    auto numbers = [&](size_t count) {
-        std::vector<std::string> words = words_of(rest);
-        if (words.size() != count) return false;
-        for (auto& w : words) {
-            long v;
-            if (!parse_number(w, &v)) return false;
-            c.numbers.push_back(v);
-        }
-        return true;
-    };
-    auto quoted_only = [&]() {
-        size_t p = 0;
-        if (!parse_text(rest, &p, &c.text, why)) return false;
-        if (!words_of(rest.substr(p)).empty()) return *why = "text after the quote", false;
-        return true;
-    };
+// Exactly count numbers.
+static bool numbers(const std::string& rest, size_t count, command& c) {
+    std::vector<std::string> words = words_of(rest);
+    if (words.size() != count) return false;
+    for (auto& w : words) {
+        long v;
+        if (!parse_number(w, &v)) return false;
+        c.numbers.push_back(v);
+    }
+    return true;
+}
 
-    if (c.verb == "clock") {
-        if (!first_command) return *why = "clock must be the first command", false;
-        return parse_clock(rest, &start_hundredths) || (*why = "clock takes HH:MM:SS.cc", false);
+// One quoted text and nothing after it.
+static bool quoted_only(const std::string& rest, command& c, std::string* why) {
+    size_t p = 0;
+    if (!parse_text(rest, &p, &c.text, why)) return false;
+    if (!words_of(rest.substr(p)).empty()) return *why = "text after the quote", false;
+    return true;
+}
+
+// ---------------------------------------------------------------- the screen
+
+static std::string trim_right(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+static bool any_row_contains(const machine& m, const std::string& utf8) {
+    for (const std::string& row : screen_rows(m))
+        if (row.find(utf8) != std::string::npos) return true;
+    return false;
+}
+
+static const char* mode_name(video_mode m) {
+    return m == video_mode::mode_13h ? "13h" : m == video_mode::mode_12h ? "12h" : "text";
+}
+
+// ---------------------------------------------------------------- the verbs
+
+static bool parse_clock(const std::string& rest, script& s, command&, std::string* why) {
+    if (!s.commands.empty()) return *why = "clock must be the first command", false;
+    int h, m, sec, c;
+    char tail;
+    if (std::sscanf(rest.c_str(), "%2d:%2d:%2d.%2d%c", &h, &m, &sec, &c, &tail) != 4 ||
+        rest.size() != 11 || h > 23 || m > 59 || sec > 59 || h < 0 || m < 0 || sec < 0 || c < 0)
+        return *why = "clock takes HH:MM:SS.cc", false;
+    s.start_hundredths = static_cast<uint32_t>(((h * 60 + m) * 60 + sec) * 100 + c);
+    return true;
+}
+
+// The time is set when the machine is made.
+static bool act_clock(driver&, const command&, std::string*) {
+    return true;
+}
+
+static bool parse_type(const std::string& rest, script&, command& c, std::string* why) {
+    if (!quoted_only(rest, c, why)) return false;
+    for (unsigned char b : c.text) c.keys.push_back(key_of_character(b));
+    return true;
+}
+
+static bool parse_key(const std::string& rest, script&, command& c, std::string* why) {
+    key_entry k;
+    std::vector<std::string> words = words_of(rest);
+    if (words.size() != 1 || !key_of_name(words[0], &k)) return *why = "unknown key", false;
+    c.keys.push_back(k);
+    return true;
+}
+
+static bool act_keys(driver& d, const command& c, std::string*) {
+    size_t taken = d.session.type(c.keys);
+    if (taken < c.keys.size())
+        std::fprintf(stderr,
+                     "kolikkari-drive: line %d: the type-ahead buffer was full, %zu "
+                     "key(s) lost\n",
+                     c.line_number, c.keys.size() - taken);
+    return true;
+}
+
+static bool parse_run(const std::string& rest, script&, command& c, std::string* why) {
+    std::vector<std::string> words = words_of(rest);
+    char* end = nullptr;
+    if (words.size() == 1) c.seconds = std::strtod(words[0].c_str(), &end);
+    if (words.size() != 1 || *end != '\0' || !(c.seconds >= 0) || c.seconds > 86400)
+        return *why = "run takes a number of seconds", false;
+    return true;
+}
+
+static bool act_run(driver& d, const command& c, std::string* why) {
+    if (!d.session.run(c.seconds)) return *why = "the programs did not settle", false;
+    return true;
+}
+
+static bool parse_until(const std::string& rest, script&, command& c, std::string* why) {
+    return quoted_only(rest, c, why);
+}
+
+static bool act_until(driver& d, const command& c, std::string* why) {
+    std::string wanted = cp437_to_utf8(c.text);
+    uint64_t start = d.session.ticks();
+    while (!any_row_contains(*d.session.m, wanted)) {
+        if (seconds_of_ticks(d.session.ticks() - start) >= longest_wait_seconds)
+            return *why = "no row showed the text within 600 seconds", false;
+        if (!d.session.tick()) return *why = "the programs did not settle", false;
     }
-    if (c.verb == "type") {
-        if (!quoted_only()) return false;
-        for (unsigned char b : c.text) c.keys.push_back(key_of_character(b));
-        return true;
-    }
-    if (c.verb == "key") {
-        key_entry k;
-        std::vector<std::string> words = words_of(rest);
-        if (words.size() != 1 || !key_of_name(words[0], &k)) return *why = "unknown key", false;
-        c.keys.push_back(k);
-        return true;
-    }
-    if (c.verb == "run") {
-        std::vector<std::string> words = words_of(rest);
-        char* end = nullptr;
-        if (words.size() == 1) c.seconds = std::strtod(words[0].c_str(), &end);
-        if (words.size() != 1 || *end != '\0' || !(c.seconds >= 0) || c.seconds > 86400)
-            return *why = "run takes a number of seconds", false;
-        return true;
-    }
-    if (c.verb == "until") return quoted_only();
-    if (c.verb == "row") {
-        size_t p = 0;
-        std::istringstream words(rest);
-        std::string n;
-        words >> n;
-        long row;
-        if (!parse_number(n, &row)) return *why = "row takes a row number and a text", false;
-        c.numbers.push_back(row);
-        p = rest.find(n) + n.size();
-        while (p < rest.size() && rest[p] == ' ') ++p;
-        if (!parse_text(rest, &p, &c.text, why)) return false;
-        return words_of(rest.substr(p)).empty() || (*why = "text after the quote", false);
-    }
-    if (c.verb == "color") return numbers(3) || (*why = "color takes N C K", false);
-    if (c.verb == "pixel") return numbers(3) || (*why = "pixel takes X Y K", false);
-    if (c.verb == "dac") return numbers(4) || (*why = "dac takes K R G B", false);
-    if (c.verb == "exit") return numbers(1) || (*why = "exit takes an exit code", false);
-    if (c.verb == "mode") {
-        std::vector<std::string> words = words_of(rest);
-        if (words.size() == 1 && (words[0] == "text" || words[0] == "13h" || words[0] == "12h")) {
-            c.name = words[0];
-            return true;
-        }
-        return *why = "mode takes text, 13h or 12h", false;
-    }
-    if (c.verb == "shot") {
-        std::vector<std::string> words = words_of(rest);
-        if (words.size() != 1) return *why = "shot takes a name", false;
+    return true;
+}
+
+static bool parse_row(const std::string& rest, script&, command& c, std::string* why) {
+    std::istringstream words(rest);
+    std::string n;
+    words >> n;
+    long row;
+    if (!parse_number(n, &row)) return *why = "row takes a row number and a text", false;
+    c.numbers.push_back(row);
+    size_t p = rest.find(n) + n.size();
+    while (p < rest.size() && rest[p] == ' ') ++p;
+    if (!parse_text(rest, &p, &c.text, why)) return false;
+    return words_of(rest.substr(p)).empty() || (*why = "text after the quote", false);
+}
+
+static bool act_row(driver& d, const command& c, std::string* why) {
+    std::vector<std::string> rows = screen_rows(*d.session.m);
+    long n = c.numbers[0];
+    if (n < 1 || n > static_cast<long>(rows.size()))
+        return *why = "the screen has " + std::to_string(rows.size()) + " rows", false;
+    std::string actual = trim_right(rows[n - 1]);
+    std::string expected = trim_right(cp437_to_utf8(c.text));
+    if (actual == expected) return true;
+    return *why = "row " + std::to_string(n) + " reads \"" + actual + "\"", false;
+}
+
+static bool parse_color(const std::string& rest, script&, command& c, std::string* why) {
+    return numbers(rest, 3, c) || (*why = "color takes N C K", false);
+}
+
+static bool act_color(driver& d, const command& c, std::string* why) {
+    int k =
+        cell_color(*d.session.m, static_cast<int>(c.numbers[0]), static_cast<int>(c.numbers[1]));
+    if (k == c.numbers[2]) return true;
+    return *why = k == -1   ? std::string("the cell is blank or off the screen")
+                  : k == -2 ? std::string("the cell has dots of several colours")
+                            : "the character is in colour " + std::to_string(k),
+           false;
+}
+
+static bool parse_mode(const std::string& rest, script&, command& c, std::string* why) {
+    std::vector<std::string> words = words_of(rest);
+    if (words.size() == 1 && (words[0] == "text" || words[0] == "13h" || words[0] == "12h")) {
         c.name = words[0];
         return true;
     }
+    return *why = "mode takes text, 13h or 12h", false;
+}
+
+static bool act_mode(driver& d, const command& c, std::string* why) {
+    video_mode mode = d.session.m->mode;
+    if (c.name == mode_name(mode)) return true;
+    return *why = std::string("the mode is ") + mode_name(mode), false;
+}
+
+static bool parse_pixel(const std::string& rest, script&, command& c, std::string* why) {
+    return numbers(rest, 3, c) || (*why = "pixel takes X Y K", false);
+}
+
+static bool act_pixel(driver& d, const command& c, std::string* why) {
+    const machine& m = *d.session.m;
+    mode_geometry g = geometry_of(m.mode);
+    long x = c.numbers[0], y = c.numbers[1];
+    if (m.mode == video_mode::text || x < 0 || x >= g.width || y < 0 || y >= g.height)
+        return *why = "no such pixel in this mode", false;
+    int value = pixel_row(m, static_cast<int>(y))[x];
+    if (value == c.numbers[2]) return true;
+    return *why = "the pixel holds " + std::to_string(value), false;
+}
+
+static bool parse_dac(const std::string& rest, script&, command& c, std::string* why) {
+    return numbers(rest, 4, c) || (*why = "dac takes K R G B", false);
+}
+
+static bool act_dac(driver& d, const command& c, std::string* why) {
+    long k = c.numbers[0];
+    if (k < 0 || k >= dac_entries) return *why = "the colour table has entries 0 to 255", false;
+    const uint8_t* e = d.session.m->dac[k];
+    if (e[0] == c.numbers[1] && e[1] == c.numbers[2] && e[2] == c.numbers[3]) return true;
+    return *why = "the entry holds " + std::to_string(e[0]) + " " + std::to_string(e[1]) + " " +
+                  std::to_string(e[2]),
+           false;
+}
+
+// A name is a bare word: a quoted one, or one that names a folder, is a
+// mistake that would otherwise write a file called ".png" or "\"\".png".
+static bool parse_shot(const std::string& rest, script&, command& c, std::string* why) {
+    std::vector<std::string> words = words_of(rest);
+    if (words.size() != 1 || words[0].find('"') != std::string::npos || words[0].back() == '/')
+        return *why = "shot takes a name", false;
+    c.name = words[0];
+    return true;
+}
+
+static bool act_shot(driver& d, const command& c, std::string* why) {
+    const machine& m = *d.session.m;
+    screen_image image;
+    render_screen(m, image);
+    std::string base = c.name[0] == '/' ? c.name : d.shots_directory + "/" + c.name;
+    if (!write_png(image, base + ".png")) return *why = "cannot write " + base + ".png", false;
+    std::ofstream out(base + ".txt");
+    for (const std::string& row : screen_rows(m)) out << trim_right(row) << '\n';
+    if (!out) return *why = "cannot write " + base + ".txt", false;
+    return true;
+}
+
+static bool parse_exit(const std::string& rest, script&, command& c, std::string* why) {
+    return numbers(rest, 1, c) || (*why = "exit takes an exit code", false);
+}
+
+static bool act_exit(driver& d, const command& c, std::string* why) {
+    headless_machine& h = d.session;
+    uint64_t start = h.ticks();
+    if (!h.settle()) return *why = "the programs did not settle", false;
+    while (!h.all_ended()) {
+        if (seconds_of_ticks(h.ticks() - start) >= longest_wait_seconds)
+            return *why = "the program did not end within 600 seconds", false;
+        if (!h.tick()) return *why = "the programs did not settle", false;
+    }
+    if (h.exit_status == c.numbers[0]) return true;
+    return *why = "the exit code is " + std::to_string(h.exit_status), false;
+}
+
+// The README's table of commands repeats this one; a test keeps them equal.
+static const verb verbs[] = {
+    {"clock", "clock HH:MM:SS.cc",
+     "first line only: the time of day at start (default 12:00:00.00)", parse_clock, act_clock},
+    {"type", "type \"TEXT\"",
+     "press the keys of TEXT (UTF-8; \\r Enter, \\e Esc, \\b Backspace, \\t Tab, \\\\, \\\", "
+     "\\xNN)",
+     parse_type, act_keys},
+    {"key", "key NAME", std::string("press one named key: ") + key_name_list(), parse_key,
+     act_keys},
+    {"run", "run SECONDS", "move the clock tick by tick until at least SECONDS have passed",
+     parse_run, act_run},
+    {"until", "until \"TEXT\"",
+     "move the clock until some screen row contains TEXT (at most 600 s)", parse_until, act_until},
+    {"row", "row N \"TEXT\"", "expect text row N to read TEXT (trailing blanks ignored)", parse_row,
+     act_row},
+    {"color", "color N C K", "expect the character at row N, column C in colour index K",
+     parse_color, act_color},
+    {"mode", "mode M", "expect the video mode: text, 13h or 12h", parse_mode, act_mode},
+    {"pixel", "pixel X Y K", "expect pixel (X, Y) to hold colour index K", parse_pixel, act_pixel},
+    {"dac", "dac K R G B", "expect colour-table entry K to hold R, G, B (6-bit)", parse_dac,
+     act_dac},
+    {"shot", "shot NAME",
+     "write NAME.png (indexed, palette from the colour table) and NAME.txt, in the shots folder "
+     "unless NAME is an absolute path",
+     parse_shot, act_shot},
+    {"exit", "exit CODE", "run until every program has ended (at most 600 s) and expect the code",
+     parse_exit, act_exit},
+};
+
+// ---------------------------------------------------------------- the script
+
+static bool parse_line(command& c, script& s, std::string* why) {
+    size_t end = 0;
+    while (end < c.line.size() && !std::isspace(static_cast<unsigned char>(c.line[end]))) ++end;
+    std::string name = c.line.substr(0, end);
+    while (end < c.line.size() && (c.line[end] == ' ' || c.line[end] == '\t')) ++end;
+    for (const verb& v : verbs)
+        if (name == v.name) {
+            c.what = &v;
+            return v.parse(c.line.substr(end), s, c, why);
+        }
     return *why = "unknown command", false;
 }
 
-static bool read_script(const char* path) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "kolikkari-drive: cannot read %s: %s\n", path, std::strerror(errno));
+// Reads the whole file, refusing a folder and anything larger than a script
+// can be before holding more of it than that.
+static bool read_file(const char* path, std::string* text) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        int error = fd < 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : errno;
+        std::fprintf(stderr, "kolikkari-drive: cannot read %s: %s\n", path, std::strerror(error));
+        if (fd >= 0) close(fd);
         return false;
     }
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    text->resize(longest_script_bytes + 1);
+    size_t held = 0;
+    while (held < text->size()) {
+        ssize_t n = read(fd, text->data() + held, text->size() - held);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            std::fprintf(stderr, "kolikkari-drive: cannot read %s: %s\n", path,
+                         std::strerror(errno));
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        held += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (held > longest_script_bytes) {
+        std::fprintf(stderr, "kolikkari-drive: %s is longer than a script may be (%zu bytes)\n",
+                     path, longest_script_bytes);
+        return false;
+    }
+    text->resize(held);
+    return true;
+}
+
+static bool read_script(const char* path, script& s) {
+    std::string text;
+    if (!read_file(path, &text)) return false;
+    int number = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        if (line.size() > longest_line_bytes) {
+            std::fprintf(stderr, "%s:%d: the line is longer than %zu bytes\n", path, number,
+                         longest_line_bytes);
+            return false;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
@@ -196,164 +452,136 @@ static bool read_script(const char* path) {
         c.line_number = number;
         c.line = line.substr(first);
         std::string why;
-        if (!parse_line(c, script.empty(), &why)) {
+        if (!parse_line(c, s, &why)) {
             std::fprintf(stderr, "%s:%d: %s: %s\n", path, number, why.c_str(), c.line.c_str());
             return false;
         }
-        script.push_back(c);
+        s.commands.push_back(c);
     }
     return true;
 }
 
+// ---------------------------------------------------------------- help
+
+constexpr const char* usage = "kolikkari-drive [--shots DIR] [--console] SCRIPT PROGRAM";
+
+// Writes "  term  text", text wrapped at 79 columns under its own first word.
+static void print_entry(std::FILE* out, const std::string& term, size_t width,
+                        const std::string& text) {
+    std::string line = "  " + term + std::string(width - term.size() + 2, ' ');
+    size_t indent = line.size(), start = line.size();
+    for (const std::string& word : words_of(text)) {
+        if (line.size() > start && line.size() + 1 + word.size() > 79) {
+            std::fprintf(out, "%s\n", line.c_str());
+            line = std::string(indent, ' ');
+            start = line.size();
+        }
+        if (line.size() > start) line += ' ';
+        line += word;
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+}
+
+static void print_help(std::FILE* out) {
+    std::fprintf(out,
+                 "Usage: %s\n"
+                 "Starts PROGRAM in the current folder on a new headless machine whose clock\n"
+                 "moves only when the script says so, and runs the script SCRIPT.\n\n"
+                 "Options:\n",
+                 usage);
+    const std::pair<const char*, const char*> options[] = {
+        {"--shots DIR", "write the pictures of shot into DIR (default: the current folder)"},
+        {"--console", "the machine's keys and screen are the console of its programs: after "
+                      "a run-time error report a program asks for a key and waits for it "
+                      "(without it, it ends at once)"},
+        {"--help", "show this help and exit"},
+        {"--version", "show the version and exit"},
+    };
+    size_t width = 0;
+    for (auto& [option, text] : options) width = std::max(width, std::strlen(option));
+    for (auto& [option, text] : options) print_entry(out, option, width, text);
+    std::fprintf(out, "\nCommands, one a line; # starts a comment; every TEXT is quoted:\n");
+    width = 0;
+    for (const verb& v : verbs) width = std::max(width, std::strlen(v.syntax));
+    for (const verb& v : verbs) print_entry(out, v.syntax, width, v.meaning);
+    std::fprintf(out,
+                 "\nExit status: 0 when every line held; 1 at the first line that did not\n"
+                 "(printing it and the screen's text rows); 2 for a script it cannot read\n"
+                 "(a folder, over %zu bytes, a line over %zu bytes, a line it does not\n"
+                 "understand) or a program it cannot start.\n",
+                 longest_script_bytes, longest_line_bytes);
+}
+
 // ---------------------------------------------------------------- running
 
-static headless_machine session;
-static std::string shots_directory = ".";
-
-static std::string trim_right(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
-static bool any_row_contains(const std::string& utf8) {
-    for (const std::string& row : screen_rows(*session.m))
-        if (row.find(utf8) != std::string::npos) return true;
-    return false;
-}
-
-static double ticks_to_seconds(uint64_t ticks) {
-    return static_cast<double>(ticks) * 65536.0 / pit_hz;
-}
-
-static const char* mode_name(video_mode m) {
-    return m == video_mode::mode_13h ? "13h" : m == video_mode::mode_12h ? "12h" : "text";
-}
-
-// Carries out one command; false with a reason when it did not hold.
-static bool carry_out(const command& c, std::string* why) {
-    machine& m = *session.m;
-    if (c.verb == "clock") return true;
-    if (c.verb == "type" || c.verb == "key") {
-        size_t taken = session.type(c.keys);
-        if (taken < c.keys.size())
-            std::fprintf(stderr,
-                         "kolikkari-drive: line %d: the type-ahead buffer was full, %zu "
-                         "key(s) lost\n",
-                         c.line_number, c.keys.size() - taken);
-        return true;
-    }
-    if (c.verb == "run") {
-        if (!session.run(c.seconds)) return *why = "the programs did not settle", false;
-        return true;
-    }
-    if (c.verb == "until") {
-        std::string wanted = cp437_to_utf8(c.text);
-        uint64_t start = session.ticks();
-        while (!any_row_contains(wanted)) {
-            if (ticks_to_seconds(session.ticks() - start) >= longest_wait_seconds)
-                return *why = "no row showed the text within 600 seconds", false;
-            if (!session.tick()) return *why = "the programs did not settle", false;
-        }
-        return true;
-    }
-    if (c.verb == "row") {
-        std::vector<std::string> rows = screen_rows(m);
-        long n = c.numbers[0];
-        if (n < 1 || n > static_cast<long>(rows.size()))
-            return *why = "the screen has " + std::to_string(rows.size()) + " rows", false;
-        std::string actual = trim_right(rows[n - 1]);
-        std::string expected = trim_right(cp437_to_utf8(c.text));
-        if (actual == expected) return true;
-        return *why = "row " + std::to_string(n) + " reads \"" + actual + "\"", false;
-    }
-    if (c.verb == "color") {
-        int k = cell_color(m, static_cast<int>(c.numbers[0]), static_cast<int>(c.numbers[1]));
-        if (k == c.numbers[2]) return true;
-        return *why = k == -1   ? std::string("the cell is blank or off the screen")
-                      : k == -2 ? std::string("the cell has dots of several colours")
-                                : "the character is in colour " + std::to_string(k),
-               false;
-    }
-    if (c.verb == "mode") {
-        if (c.name == mode_name(m.mode)) return true;
-        return *why = std::string("the mode is ") + mode_name(m.mode), false;
-    }
-    if (c.verb == "pixel") {
-        long x = c.numbers[0], y = c.numbers[1];
-        int value;
-        if (m.mode == video_mode::mode_13h && x >= 0 && x < mode13_width && y >= 0 &&
-            y < mode13_height)
-            value = m.frame_buffer[y * mode13_width + x];
-        else if (m.mode == video_mode::mode_12h && x >= 0 && x < mode12_width && y >= 0 &&
-                 y < mode12_height)
-            value = m.planes[y][x];
-        else
-            return *why = "no such pixel in this mode", false;
-        if (value == c.numbers[2]) return true;
-        return *why = "the pixel holds " + std::to_string(value), false;
-    }
-    if (c.verb == "dac") {
-        long k = c.numbers[0];
-        if (k < 0 || k > 255) return *why = "the colour table has entries 0 to 255", false;
-        const uint8_t* e = m.dac[k];
-        if (e[0] == c.numbers[1] && e[1] == c.numbers[2] && e[2] == c.numbers[3]) return true;
-        return *why = "the entry holds " + std::to_string(e[0]) + " " + std::to_string(e[1]) + " " +
-                      std::to_string(e[2]),
-               false;
-    }
-    if (c.verb == "shot") {
-        screen_image image;
-        render_screen(m, image);
-        std::string base = shots_directory + "/" + c.name;
-        if (!write_png(image, base + ".png")) return *why = "cannot write " + base + ".png", false;
-        std::ofstream out(base + ".txt");
-        for (const std::string& row : screen_rows(m)) out << trim_right(row) << '\n';
-        if (!out) return *why = "cannot write " + base + ".txt", false;
-        return true;
-    }
-    if (c.verb == "exit") {
-        uint64_t start = session.ticks();
-        if (!session.settle()) return *why = "the programs did not settle", false;
-        while (!session.all_ended()) {
-            if (ticks_to_seconds(session.ticks() - start) >= longest_wait_seconds)
-                return *why = "the program did not end within 600 seconds", false;
-            if (!session.tick()) return *why = "the programs did not settle", false;
-        }
-        if (session.exit_status == c.numbers[0]) return true;
-        return *why = "the exit code is " + std::to_string(session.exit_status), false;
-    }
-    return *why = "unknown command", false;
-}
-
-static void print_screen() {
-    std::vector<std::string> rows = screen_rows(*session.m);
-    std::fprintf(stderr, "screen (mode %s):\n", mode_name(session.m->mode));
+static void print_screen(const machine& m) {
+    std::vector<std::string> rows = screen_rows(m);
+    std::fprintf(stderr, "screen (mode %s):\n", mode_name(m.mode));
     for (size_t i = 0; i < rows.size(); ++i)
         std::fprintf(stderr, "%2zu|%s\n", i + 1, trim_right(rows[i]).c_str());
 }
 
+// The exit code of --help and --version: 0, unless standard output failed.
+static int written() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "kolikkari-drive: cannot write to standard output: %s\n",
+                 std::strerror(errno));
+    return 2;
+}
+
 int main(int argc, char** argv) {
+    driver d;
     int at = 1;
-    if (at + 1 < argc && std::strcmp(argv[at], "--shots") == 0) {
-        shots_directory = argv[at + 1];
-        at += 2;
+    for (; at < argc && argv[at][0] == '-' && argv[at][1] != '\0'; ++at) {
+        std::string option = argv[at];
+        if (option == "--") {
+            ++at;
+            break;
+        }
+        if (option == "--help") {
+            print_help(stdout);
+            return written();
+        }
+        if (option == "--version") {
+            std::printf("kolikkari-drive %s\n", KOLIKKARI_VERSION);
+            return written();
+        }
+        if (option == "--console") {
+            d.session.console = true;
+        } else if (option == "--shots" || option.rfind("--shots=", 0) == 0) {
+            std::string folder;
+            if (option != "--shots")
+                folder = option.substr(8);
+            else if (at + 1 < argc)
+                folder = argv[++at];
+            if (folder.empty()) {
+                std::fprintf(stderr, "kolikkari-drive: --shots takes a folder\n");
+                return 2;
+            }
+            d.shots_directory = folder;
+        } else {
+            std::fprintf(stderr, "kolikkari-drive: unknown option %s (see --help)\n",
+                         option.c_str());
+            return 2;
+        }
     }
     if (argc - at != 2) {
-        std::fprintf(stderr, "usage: kolikkari-drive [--shots DIR] SCRIPT PROGRAM\n");
+        std::fprintf(stderr, "usage: %s\n", usage);
         return 2;
     }
-    if (!read_script(argv[at])) return 2;
+    script s;
+    if (!read_script(argv[at], s)) return 2;
     std::string reason;
-    if (!session.start(argv[at + 1], start_hundredths, &reason)) {
+    if (!d.session.start(argv[at + 1], s.start_hundredths, &reason)) {
         std::fprintf(stderr, "kolikkari-drive: %s\n", reason.c_str());
         return 2;
     }
-    for (const command& c : script) {
+    for (const command& c : s.commands) {
         std::string why;
-        if (!carry_out(c, &why)) {
+        if (!c.what->act(d, c, &why)) {
             std::fprintf(stderr, "kolikkari-drive: line %d did not hold: %s\n  %s\n", c.line_number,
                          c.line.c_str(), why.c_str());
-            print_screen();
+            print_screen(*d.session.m);
             return 1;
         }
     }

@@ -28,6 +28,7 @@ bool headless_machine::start(const std::string& program_path, uint32_t start_hun
         return false;
     }
     m->start_hundredths = start_hundredths % hundredths_per_day;
+    m->console_input = m->console_output = console;
     if (access(program_path.c_str(), X_OK) != 0) {
         *reason = "cannot run " + program_path + ": " + std::strerror(errno);
         return false;

@@ -14,6 +14,7 @@ struct headless_machine {
     int fd = -1;
     pid_t program = -1;   // the program the driver started
     int exit_status = -1; // its exit code once it has ended (128 + signal if killed)
+    bool console = false; // the machine's keys and screen are the console (set before start)
 
     // Creates the machine with the clock at the given time of day and starts
     // program in the current folder; stdin_fd and stdout_fd, when not -1, become

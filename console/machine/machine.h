@@ -50,6 +50,13 @@ struct machine {
     std::atomic<uint32_t> process_count;
     std::atomic<uint32_t> power_off; // 1 once the machine is switched off
 
+    // Whether the front end's keys and text screen are the console (1) or not
+    // (0), for the key prompt after a run-time error report. Set by whoever
+    // creates the machine, before any program starts; the programs' own
+    // standard input and output do not decide it.
+    uint8_t console_input;
+    uint8_t console_output;
+
     // Clock. With the host source the time of day is read from the host; with
     // virtual ticks it is start_hundredths plus tick_count ticks.
     clock_source clock;

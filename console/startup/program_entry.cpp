@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "console.h"
 #include "machine.h"
@@ -31,7 +30,7 @@ static bool attach_inherited(const char* value, int* parent) {
     return true;
 }
 
-// A program on a new machine shows it in a window.
+// A program on a new machine shows it in a window, which is its console.
 static bool open_machine(const std::string& program) {
     int fd = -1;
     machine* m = create_machine(clock_source::host, &fd);
@@ -39,6 +38,7 @@ static bool open_machine(const std::string& program) {
         std::fprintf(stderr, "%s: cannot create the machine\n", program.c_str());
         return false;
     }
+    m->console_input = m->console_output = 1;
     std::string reason;
     if (!open_window_front_end(*m, &reason)) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), reason.c_str());
@@ -71,7 +71,7 @@ int run_console_program(const char* name, void (*main_routine)()) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    set_console(isatty(0), isatty(1));
+    set_console(the_machine->console_input != 0, the_machine->console_output != 0);
     attach_program(the_machine, parent, name);
     try {
         main_routine();

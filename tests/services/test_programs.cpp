@@ -238,25 +238,46 @@ TEST(programs, no_interpreter_ends_the_calculator_with_the_report) {
         << "text-mode output reaches standard output";
 }
 
+// The front end that made the machine says whether it is the console; a
+// terminal on standard input and output does not make it one, and a console
+// front end needs neither.
 TEST(programs, on_a_console_the_report_asks_for_a_key_before_it_ends) {
     int master, slave;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    headless_machine h;
-    std::string reason;
-    bool started;
-    {
-        scoped_env missing("COMSPEC", "/no/such/interpreter");
-        started = start_in(h, fresh_folder(), build_path("rahvik"), 0, &reason, slave, slave);
+    int null_in = open("/dev/null", O_RDONLY), null_out = open("/dev/null", O_WRONLY);
+    const struct {
+        const char* what;
+        bool console;
+        int in, out;
+    } cases[] = {
+        {"a console front end with no terminal", true, null_in, null_out},
+        {"a terminal, but not the console", false, slave, slave},
+    };
+    scoped_env missing("COMSPEC", "/no/such/interpreter");
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless_machine h;
+        h.console = c.console;
+        std::string reason;
+        bool started = start_in(h, fresh_folder(), build_path("rahvik"), 0, &reason, c.in, c.out);
+        ASSERT_TRUE(started) << reason;
+        std::vector<std::string> rows = screen_rows(*h.m);
+        EXPECT_NE(rows[1].find("Illegal function call"), std::string::npos) << rows[1];
+        if (c.console) {
+            EXPECT_EQ(rows[3].substr(0, 31), "Hit any key to return to system");
+            for (int i = 0; i < 100; ++i) h.tick();
+            EXPECT_FALSE(h.all_ended()) << "it waits for the key";
+            h.type({{key_kind::code, ' ', 57}});
+        } else {
+            EXPECT_EQ(rows[3].find("Hit any key"), std::string::npos) << rows[3];
+        }
+        for (int i = 0; i < 100 && !h.all_ended(); ++i) h.tick();
+        EXPECT_TRUE(h.all_ended());
+        EXPECT_EQ(h.exit_status, 0);
     }
-    ASSERT_TRUE(started) << reason;
+    close(null_in);
+    close(null_out);
     close(slave);
-    std::vector<std::string> rows = screen_rows(*h.m);
-    EXPECT_EQ(rows[3].substr(0, 31), "Hit any key to return to system");
-    EXPECT_FALSE(h.all_ended()) << "it waits for the key";
-    h.type({{key_kind::code, ' ', 57}});
-    for (int i = 0; i < 100 && !h.all_ended(); ++i) h.tick();
-    EXPECT_TRUE(h.all_ended());
-    EXPECT_EQ(h.exit_status, 0);
     close(master);
 }
 
