@@ -507,9 +507,9 @@ static void print_help(std::FILE* out) {
     std::fprintf(out,
                  "\nExit status: 0 when every line held; 1 at the first line that did not\n"
                  "(printing it and the screen's text rows); 2 for a script it cannot read\n"
-                 "(a folder, over %zu bytes, a line over %zu bytes, a line it does not\n"
-                 "understand) or a program it cannot start.\n",
-                 longest_script_bytes, longest_line_bytes);
+                 "(missing, a folder, larger than %zu MiB, a line longer than %zu bytes, a\n"
+                 "line it does not understand) or a program it cannot start.\n",
+                 longest_script_bytes >> 20, longest_line_bytes);
 }
 
 // ---------------------------------------------------------------- running

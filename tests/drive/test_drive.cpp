@@ -1,7 +1,12 @@
-// kolikkari-drive itself: every command holding and failing, and scripts it
-// cannot read.
+// kolikkari-drive itself: every command holding and failing, scripts and files
+// it cannot read, its options and its help.
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "program_runner.h"
 
@@ -121,4 +126,202 @@ TEST(script, a_missing_script_or_program_exits_2) {
     write_file(folder + "/ok.drive", "mode 13h\n");
     EXPECT_EQ(run_in(folder, drive_command + " ok.drive ./no-such-program").exit_code, 2);
     EXPECT_EQ(run_in(folder, drive_command + " ok.drive").exit_code, 2);
+}
+
+static const drive_case unreadable_argument_cases[] = {
+    {"a function key number too large for any number type", "key F99999999999\n", 2},
+    {"an empty shot name", "shot \"\"\n", 2},
+    {"a quoted shot name", "shot \"title\"\n", 2},
+    {"a shot name that is a folder", "shot pictures/\n", 2},
+};
+
+TEST(drive, arguments_that_name_nothing_are_script_errors) {
+    for (const drive_case& c : unreadable_argument_cases) {
+        SCOPED_TRACE(c.what);
+        run_result r = drive(c.script);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+        EXPECT_EQ(r.err.rfind("test.drive:1: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+TEST(drive, shot_takes_an_absolute_path_as_well_as_a_name) {
+    std::string folder = fresh_folder(), elsewhere = fresh_folder();
+    write_file(folder + "/test.drive", "shot " + elsewhere + "/warning\n");
+    run_result r = run_in(folder, "'" + build_path("kolikkari-drive") + "' test.drive '" +
+                                      build_path("rahvik") + "'");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file(elsewhere + "/warning.png").substr(1, 3), "PNG");
+    EXPECT_NE(read_file(elsewhere + "/warning.txt").find("File allocation table"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/warning.png"));
+}
+
+// ---------------------------------------------------------------- files that are no script
+
+// Comment lines of 64 bytes each, filling bytes in all.
+static std::string comments(size_t bytes) {
+    std::string line = "#" + std::string(62, 'x') + "\n", text;
+    while (text.size() + line.size() <= bytes) text += line;
+    return text + std::string(bytes - text.size(), '\n');
+}
+
+struct file_case {
+    const char* what;
+    std::string script;
+    int exit_code;
+    const char* message; // the one line on standard error, from its start
+};
+
+TEST(drive, a_script_file_too_large_or_with_too_long_a_line_is_refused) {
+    const file_case cases[] = {
+        {"1 MiB", comments(1 << 20), 0, ""},
+        {"one byte over 1 MiB", comments((1 << 20) + 1), 2,
+         "kolikkari-drive: test.drive is longer than a script may be"},
+        {"a line of 4096 bytes", "#" + std::string(4095, 'x') + "\nmode 13h\n", 0, ""},
+        {"a line of 4097 bytes", "mode 13h\n#" + std::string(4096, 'x') + "\n", 2,
+         "test.drive:2: the line is longer than 4096 bytes"},
+        {"a last line of 4097 bytes without a line end", "#" + std::string(4096, 'x'), 2,
+         "test.drive:1: the line is longer than 4096 bytes"},
+    };
+    for (const file_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_result r = drive(c.script);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.exit_code == 0 ? 0 : 1) << r.err;
+    }
+}
+
+TEST(drive, a_folder_or_an_endless_device_is_no_script) {
+    std::string folder = fresh_folder();
+    ASSERT_EQ(mkdir((folder + "/scripts").c_str(), 0755), 0);
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"scripts", "kolikkari-drive: cannot read scripts: Is a directory\n"},
+        // Read only as far as the limit: a whole read would never end.
+        {"/dev/zero", "kolikkari-drive: /dev/zero is longer than a script may be (1048576 "
+                      "bytes)\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        run_result r = run_in(folder, "timeout 30 '" + build_path("kolikkari-drive") + "' " +
+                                          c.script + " '" + build_path("rahvik") + "'");
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
+// ---------------------------------------------------------------- options
+
+TEST(drive, help_version_and_unknown_options) {
+    std::string folder = fresh_folder();
+    std::string drive_command = "'" + build_path("kolikkari-drive") + "'";
+    run_result help = run_in(folder, drive_command + " --help");
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(
+        help.out.rfind("Usage: kolikkari-drive [--shots DIR] [--console] SCRIPT PROGRAM\n", 0), 0u)
+        << help.out;
+    for (const char* option : {"--shots DIR", "--console", "--help", "--version"})
+        EXPECT_NE(help.out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+    EXPECT_EQ(help.err, "");
+
+    run_result version = run_in(folder, drive_command + " --version");
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, "kolikkari-drive " KOLIKKARI_VERSION "\n");
+
+    for (const char* wrong :
+         {"--bogus a.drive rahvik", "-x a.drive rahvik", "--shots", "--shots= a.drive rahvik"}) {
+        SCOPED_TRACE(wrong);
+        run_result r = run_in(folder, drive_command + " " + wrong);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("kolikkari-drive: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+// The README's table of commands is what users read; it must say what --help
+// says, row for row.
+TEST(drive, the_readme_table_of_commands_is_the_help_text) {
+    auto plain = [](std::string s) {
+        std::erase(s, '`');
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+        return s;
+    };
+    std::vector<std::pair<std::string, std::string>> readme, help;
+    std::istringstream in(read_file(std::string(KOLIKKARI_SOURCE_DIR) + "/README.md"));
+    bool in_table = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "| command | meaning |") {
+            in_table = true;
+        } else if (in_table && line.rfind("|---", 0) == 0) {
+        } else if (in_table && line.rfind("| ", 0) == 0) {
+            size_t middle = line.find(" | ");
+            ASSERT_NE(middle, std::string::npos) << line;
+            ASSERT_EQ(line.substr(line.size() - 2), " |") << line;
+            readme.push_back({plain(line.substr(2, middle - 2)),
+                              plain(line.substr(middle + 3, line.size() - 2 - middle - 3))});
+        } else {
+            in_table = false;
+        }
+    }
+    // Rows start with the syntax two blanks in; a wrapped meaning goes on
+    // below it, further in.
+    std::istringstream out(
+        run_in(fresh_folder(), "'" + build_path("kolikkari-drive") + "' --help").out);
+    bool in_commands = false;
+    for (std::string line; std::getline(out, line);) {
+        if (line.rfind("Commands", 0) == 0) {
+            in_commands = true;
+        } else if (!in_commands || line.empty()) {
+            in_commands = in_commands && !line.empty();
+        } else if (line.rfind("   ", 0) == 0) {
+            ASSERT_FALSE(help.empty()) << line;
+            help.back().second += " " + plain(line);
+        } else {
+            size_t gap = line.find("  ", 2);
+            ASSERT_NE(gap, std::string::npos) << line;
+            help.push_back({plain(line.substr(2, gap - 2)), plain(line.substr(gap))});
+        }
+    }
+    EXPECT_EQ(help.size(), 12u);
+    EXPECT_EQ(readme, help);
+}
+
+// ---------------------------------------------------------------- --console
+
+// The viewer on a truncated title picture ends with a run-time error report.
+// With --console it then asks for a key and waits for it; without, it ends at
+// once.
+TEST(drive, with_console_a_run_time_error_waits_for_a_key) {
+    const struct {
+        const char* options;
+        const char* script;
+    } cases[] = {
+        {"--console", "until \"Hit any key to return to system\"\n"
+                      "run 30\n"
+                      "mode 13h\n"
+                      "until \"Hit any key to return to system\"\n"
+                      "type \" \"\n"
+                      "mode text\n"
+                      "exit 0\n"},
+        {"", "mode text\n"
+             "exit 0\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string folder = fresh_folder();
+        write_file(folder + "/rahvik.gif", read_file(build_path("rahvik.gif")).substr(0, 2000));
+        write_file(folder + "/test.drive", c.script);
+        run_result r = run_in(folder, "'" + build_path("kolikkari-drive") + "' " + c.options +
+                                          " test.drive '" + build_path("tauluri") + "'");
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.err.find("Illegal function call in module TAULURI  at address "),
+                  std::string::npos)
+            << r.err;
+    }
 }
