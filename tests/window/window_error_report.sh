@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# window_error_report.sh BUILD_DIR RUN_DIR (on a display: see with_display.sh)
+# In the window the window is the console, whatever standard input and output
+# are: tauluri on a truncated picture shows its run-time error report with
+# "Hit any key to return to system" over the picture, and waits for that key
+# (a launcher gives it no terminal, here /dev/null). The window must show the
+# screen the driver draws with --console, still after two seconds; a key ends
+# tauluri with exit code 0.
+set -euo pipefail
+build=$1 run=$2
+tools=$build/tests/window
+rm -rf "$run" && mkdir -p "$run/headless" "$run/window" "$run/expected" "$run/shots"
+
+fail() { echo "$*" >&2; exit 1; }
+tauluri=
+finish() { [ -n "$tauluri" ] && kill -KILL "$tauluri" 2>/dev/null; true; }
+trap finish EXIT
+
+head -c 2000 "$build/rahvik.gif" >"$run/headless/rahvik.gif"
+cp "$run/headless/rahvik.gif" "$run/window/rahvik.gif"
+cat >"$run/report.drive" <<'SCRIPT'
+until "Hit any key to return to system"
+run 2
+mode 13h
+shot report
+SCRIPT
+(cd "$run/headless" && "$build/kolikkari-drive" --console --shots "$run/expected" \
+    "$run/report.drive" "$build/tauluri" </dev/null)
+
+# expect_report: screenshots until one matches the driver's picture.
+expect_report() {
+    local deadline=$((SECONDS + 10)) verdict=
+    while :; do
+        if import -window "$window" "png:$run/shots/report.png" 2>/dev/null; then
+            verdict=$("$tools/window_shot_check" "$run/expected/report.png" \
+                "$run/shots/report.png") && return 0
+        fi
+        [ "$SECONDS" -ge "$deadline" ] && fail "the window never showed the report: $verdict"
+        sleep 0.05
+    done
+}
+
+cd "$run/window"
+"$build/tauluri" >stdout.txt 2>stderr.txt </dev/null &
+tauluri=$!
+window=
+for _ in $(seq 300); do
+    window=$(xdotool search --all --pid "$tauluri" --name '^Kolikkari$' 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no window named Kolikkari appeared"
+xdotool windowfocus --sync "$window"
+
+expect_report
+sleep 2
+kill -0 "$tauluri" 2>/dev/null || fail "tauluri ended without waiting for a key"
+expect_report
+xdotool key space
+status=0
+for _ in $(seq 100); do
+    kill -0 "$tauluri" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$tauluri" 2>/dev/null && fail "tauluri went on waiting after the key"
+wait "$tauluri" || status=$?
+tauluri=
+[ "$status" -eq 0 ] || fail "tauluri ended with $status, not 0"
+grep -q "^Illegal function call in module TAULURI  at address " stderr.txt ||
+    fail "the report did not reach standard error: $(cat stderr.txt)"
