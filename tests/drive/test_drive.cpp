@@ -135,7 +135,7 @@ static const drive_case unreadable_argument_cases[] = {
     {"a shot name that is a folder", "shot pictures/\n", 2},
 };
 
-TEST(drive, arguments_that_name_nothing_are_script_errors) {
+TEST(script, arguments_that_name_nothing_are_script_errors) {
     for (const drive_case& c : unreadable_argument_cases) {
         SCOPED_TRACE(c.what);
         run_result r = drive(c.script);
@@ -145,7 +145,7 @@ TEST(drive, arguments_that_name_nothing_are_script_errors) {
     }
 }
 
-TEST(drive, shot_takes_an_absolute_path_as_well_as_a_name) {
+TEST(script, shot_takes_an_absolute_path_as_well_as_a_name) {
     std::string folder = fresh_folder(), elsewhere = fresh_folder();
     write_file(folder + "/test.drive", "shot " + elsewhere + "/warning\n");
     run_result r = run_in(folder, "'" + build_path("kolikkari-drive") + "' test.drive '" +
@@ -173,7 +173,7 @@ struct file_case {
     const char* message; // the one line on standard error, from its start
 };
 
-TEST(drive, a_script_file_too_large_or_with_too_long_a_line_is_refused) {
+TEST(script_file, too_large_or_with_too_long_a_line_is_refused) {
     const file_case cases[] = {
         {"1 MiB", comments(1 << 20), 0, ""},
         {"one byte over 1 MiB", comments((1 << 20) + 1), 2,
@@ -193,7 +193,7 @@ TEST(drive, a_script_file_too_large_or_with_too_long_a_line_is_refused) {
     }
 }
 
-TEST(drive, a_folder_or_an_endless_device_is_no_script) {
+TEST(script_file, a_folder_or_an_endless_device_is_refused) {
     std::string folder = fresh_folder();
     ASSERT_EQ(mkdir((folder + "/scripts").c_str(), 0755), 0);
     const struct {
@@ -216,7 +216,7 @@ TEST(drive, a_folder_or_an_endless_device_is_no_script) {
 
 // ---------------------------------------------------------------- options
 
-TEST(drive, help_version_and_unknown_options) {
+TEST(options, help_version_and_unknown_options) {
     std::string folder = fresh_folder();
     std::string drive_command = "'" + build_path("kolikkari-drive") + "'";
     run_result help = run_in(folder, drive_command + " --help");
@@ -245,7 +245,7 @@ TEST(drive, help_version_and_unknown_options) {
 
 // The README's table of commands is what users read; it must say what --help
 // says, row for row.
-TEST(drive, the_readme_table_of_commands_is_the_help_text) {
+TEST(options, the_readme_table_of_commands_is_the_help_text) {
     auto plain = [](std::string s) {
         std::erase(s, '`');
         while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -297,7 +297,7 @@ TEST(drive, the_readme_table_of_commands_is_the_help_text) {
 // The viewer on a truncated title picture ends with a run-time error report.
 // With --console it then asks for a key and waits for it; without, it ends at
 // once.
-TEST(drive, with_console_a_run_time_error_waits_for_a_key) {
+TEST(options, with_console_a_run_time_error_waits_for_a_key) {
     const struct {
         const char* options;
         const char* script;
