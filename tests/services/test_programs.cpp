@@ -206,8 +206,8 @@ TEST_F(reports, the_end_switches_back_to_the_start_up_mode_and_clears_it) {
 // ---------------------------------------------------------------- real programs
 
 // With no interpreter the calculator ends at once with the report, before any
-// screen of its own, and exit code 0; the key prompt comes only when standard
-// input and output are the console (here a terminal).
+// screen of its own, and exit code 0; the key prompt comes only on a machine
+// whose front end is the console (the next test).
 TEST(programs, no_interpreter_ends_the_calculator_with_the_report) {
     std::string folder = fresh_folder();
     std::string out_path = folder + "/out";
@@ -224,7 +224,7 @@ TEST(programs, no_interpreter_ends_the_calculator_with_the_report) {
     close(out);
     ASSERT_TRUE(started) << reason;
     for (int i = 0; i < 100 && !h.all_ended(); ++i) h.tick();
-    EXPECT_TRUE(h.all_ended()) << "no key prompt: standard input is not the console";
+    EXPECT_TRUE(h.all_ended()) << "no key prompt: the headless machine is not the console";
     EXPECT_EQ(h.exit_status, 0);
     EXPECT_EQ(h.m->mode, video_mode::text) << "no screen of its own came first";
     const std::string start = "Illegal function call in module RAHVIK   at address ";

@@ -85,5 +85,6 @@ TEST(tauluri_program, image_data_that_runs_out_is_a_run_time_error_without_the_k
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("Illegal function call in module TAULURI  at address "), std::string::npos)
         << r.err;
-    EXPECT_EQ(r.out.find("Hit any key"), std::string::npos) << "standard input is not a console";
+    EXPECT_EQ(r.out.find("Hit any key"), std::string::npos)
+        << "the driver without --console is not the console";
 }
