@@ -311,8 +311,8 @@ static bool act_dac(driver& d, const command& c, std::string* why) {
            false;
 }
 
-// A name is a bare word: a quoted one, or one that names a folder, is a
-// mistake that would otherwise write a file called ".png" or "\"\".png".
+// A name is a bare word. A quoted one ("" or "title") or one that ends in a
+// slash is a mistake that would write files named with the quotes, or ".png".
 static bool parse_shot(const std::string& rest, script&, command& c, std::string* why) {
     std::vector<std::string> words = words_of(rest);
     if (words.size() != 1 || words[0].find('"') != std::string::npos || words[0].back() == '/')
@@ -400,8 +400,8 @@ static bool parse_line(command& c, script& s, std::string* why) {
 static bool read_file(const char* path, std::string* text) {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        int error = fd < 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : errno;
+    int error = fd < 0 || fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (error != 0) {
         std::fprintf(stderr, "kolikkari-drive: cannot read %s: %s\n", path, std::strerror(error));
         if (fd >= 0) close(fd);
         return false;
