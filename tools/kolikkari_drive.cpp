@@ -543,7 +543,7 @@ int main(int argc, char** argv) {
             return written();
         }
         if (option == "--version") {
-            std::printf("kolikkari-drive %s\n", KOLIKKARI_VERSION);
+            std::printf("kolikkari-drive (Kolikkari) %s\n", KOLIKKARI_VERSION);
             return written();
         }
         if (option == "--console") {

@@ -228,12 +228,18 @@ TEST(options, help_version_and_unknown_options) {
         EXPECT_NE(help.out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
     EXPECT_EQ(help.err, "");
 
+    // Options count from the left: the first that decides, decides.
+    EXPECT_EQ(run_in(folder, drive_command + " --help --bogus").out, help.out);
+    run_result full = run_in(folder, "{ " + drive_command + " --help >/dev/full; }");
+    EXPECT_EQ(full.exit_code, 2) << "help that cannot be written is a failure";
+    EXPECT_EQ(std::count(full.err.begin(), full.err.end(), '\n'), 1) << full.err;
+
     run_result version = run_in(folder, drive_command + " --version");
     EXPECT_EQ(version.exit_code, 0);
-    EXPECT_EQ(version.out, "kolikkari-drive " KOLIKKARI_VERSION "\n");
+    EXPECT_EQ(version.out, "kolikkari-drive (Kolikkari) " KOLIKKARI_VERSION "\n");
 
-    for (const char* wrong :
-         {"--bogus a.drive rahvik", "-x a.drive rahvik", "--shots", "--shots= a.drive rahvik"}) {
+    for (const char* wrong : {"--bogus a.drive rahvik", "-x a.drive rahvik", "--bogus --help",
+                              "--help=yes", "--shots", "--shots= a.drive rahvik"}) {
         SCOPED_TRACE(wrong);
         run_result r = run_in(folder, drive_command + " " + wrong);
         EXPECT_EQ(r.exit_code, 2);
