@@ -302,32 +302,37 @@ TEST(options, the_readme_table_of_commands_is_the_help_text) {
 
 // The viewer on a truncated title picture ends with a run-time error report.
 // With --console it then asks for a key and waits for it; without, it ends at
-// once.
+// once, also when the driver runs on a terminal.
 TEST(options, with_console_a_run_time_error_waits_for_a_key) {
+    const std::string drive_command = "'" + build_path("kolikkari-drive") + "'";
+    const std::string arguments = " test.drive '" + build_path("tauluri") + "'";
+    const char* waits = "until \"Hit any key to return to system\"\n"
+                        "run 30\n"
+                        "mode 13h\n"
+                        "until \"Hit any key to return to system\"\n"
+                        "type \" \"\n"
+                        "mode text\n"
+                        "exit 0\n";
+    const char* ends = "mode text\nexit 0\n";
     const struct {
-        const char* options;
+        const char* what;
+        std::string command;
         const char* script;
     } cases[] = {
-        {"--console", "until \"Hit any key to return to system\"\n"
-                      "run 30\n"
-                      "mode 13h\n"
-                      "until \"Hit any key to return to system\"\n"
-                      "type \" \"\n"
-                      "mode text\n"
-                      "exit 0\n"},
-        {"", "mode text\n"
-             "exit 0\n"},
+        {"--console", drive_command + " --console" + arguments, waits},
+        {"without it", drive_command + arguments, ends},
+        {"without it, on a terminal", "script -qec \"" + drive_command + arguments + "\" /dev/null",
+         ends},
     };
     for (auto& c : cases) {
-        SCOPED_TRACE(c.options);
+        SCOPED_TRACE(c.what);
         std::string folder = fresh_folder();
         write_file(folder + "/rahvik.gif", read_file(build_path("rahvik.gif")).substr(0, 2000));
         write_file(folder + "/test.drive", c.script);
-        run_result r = run_in(folder, "'" + build_path("kolikkari-drive") + "' " + c.options +
-                                          " test.drive '" + build_path("tauluri") + "'");
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_NE(r.err.find("Illegal function call in module TAULURI  at address "),
+        run_result r = run_in(folder, c.command);
+        EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find("Illegal function call in module TAULURI  at address "),
                   std::string::npos)
-            << r.err;
+            << r.out << r.err;
     }
 }
