@@ -529,13 +529,13 @@ static int written() {
     return 2;
 }
 
-int main(int argc, char** argv) {
-    driver d;
-    int at = 1;
-    for (; at < argc && argv[at][0] == '-' && argv[at][1] != '\0'; ++at) {
-        std::string option = argv[at];
+// Reads the options into d and leaves *at on the first operand; an exit code
+// when the options end the run (--help, --version, a mistake), else -1.
+static int read_options(int argc, char** argv, driver& d, int* at) {
+    for (; *at < argc && argv[*at][0] == '-' && argv[*at][1] != '\0'; ++*at) {
+        std::string option = argv[*at];
         if (option == "--") {
-            ++at;
+            ++*at;
             break;
         }
         if (option == "--help") {
@@ -552,8 +552,8 @@ int main(int argc, char** argv) {
             std::string folder;
             if (option != "--shots")
                 folder = option.substr(8);
-            else if (at + 1 < argc)
-                folder = argv[++at];
+            else if (*at + 1 < argc)
+                folder = argv[++*at];
             if (folder.empty()) {
                 std::fprintf(stderr, "kolikkari-drive: --shots takes a folder\n");
                 return 2;
@@ -565,10 +565,17 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (argc - at != 2) {
+    if (argc - *at != 2) {
         std::fprintf(stderr, "usage: %s\n", usage);
         return 2;
     }
+    return -1;
+}
+
+int main(int argc, char** argv) {
+    driver d;
+    int at = 1;
+    if (int ended = read_options(argc, argv, d, &at); ended >= 0) return ended;
     script s;
     if (!read_script(argv[at], s)) return 2;
     std::string reason;
