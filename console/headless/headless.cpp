@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +35,12 @@ bool headless_machine::start(const std::string& program_path, uint32_t start_hun
         *reason = "cannot run " + program_path + ": " + std::strerror(errno);
         return false;
     }
-    std::vector<std::string> environment{machine_environment_entry(fd, -1)};
+    int lifeline_read = -1;
+    if (!make_lifeline(&lifeline_read, &lifeline)) {
+        *reason = std::string("cannot create the machine: ") + std::strerror(errno);
+        return false;
+    }
+    std::vector<std::string> environment{machine_environment_entry(fd, -1, lifeline_read)};
     for (char** entry = environ; *entry; ++entry)
         if (!is_machine_entry(*entry)) environment.push_back(*entry);
     std::vector<char*> envp;
@@ -44,6 +51,7 @@ bool headless_machine::start(const std::string& program_path, uint32_t start_hun
 
     program = fork();
     if (program < 0) {
+        close(lifeline_read);
         *reason = std::string("cannot start a process: ") + std::strerror(errno);
         return false;
     }
@@ -53,6 +61,8 @@ bool headless_machine::start(const std::string& program_path, uint32_t start_hun
         execve(argv[0], argv, envp.data());
         _exit(127);
     }
+    close(lifeline_read);
+    program_end = static_cast<int>(syscall(SYS_pidfd_open, program, 0));
     return settle();
 }
 
@@ -64,8 +74,9 @@ static void reap(headless_machine& h, bool wait = false) {
         h.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// pid as the block holds it: anything, so only a real process id is asked about.
 static bool alive(pid_t pid) {
-    return kill(pid, 0) == 0 || errno != ESRCH;
+    return pid > 0 && (kill(pid, 0) == 0 || errno != ESRCH);
 }
 
 // Every program waits again: idle since the latest event, waiting for a child
@@ -168,10 +179,14 @@ void headless_machine::power_off() {
     if (!m) return;
     switch_off(*m);
     if (program > 0 && exit_status < 0) {
+        // Woken by the program's end (without a pidfd, looked for every millisecond).
         int64_t deadline = now_ns() + 5LL * 1000000000;
+        reap(*this);
         while (exit_status < 0 && now_ns() < deadline) {
+            pollfd watch{program_end, POLLIN, 0};
+            int left_ms = static_cast<int>((deadline - now_ns()) / 1000000) + 1;
+            poll(&watch, 1, program_end >= 0 ? left_ms : 1);
             reap(*this);
-            usleep(1000);
         }
         if (exit_status < 0) {
             kill(program, SIGKILL);
@@ -186,4 +201,6 @@ headless_machine::~headless_machine() {
     power_off();
     if (m) munmap(m, sizeof(machine));
     if (fd >= 0) close(fd);
+    if (lifeline >= 0) close(lifeline);
+    if (program_end >= 0) close(program_end);
 }

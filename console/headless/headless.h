@@ -15,6 +15,8 @@ struct headless_machine {
     pid_t program = -1;   // the program the driver started
     int exit_status = -1; // its exit code once it has ended (128 + signal if killed)
     bool console = false; // the machine's keys and screen are the console (set before start)
+    int lifeline = -1;    // the lifeline's write end (see machine.h): closed, every program ends
+    int program_end = -1; // a pidfd of the started program, readable once it has ended
 
     // Creates the machine with the clock at the given time of day and starts
     // program in the current folder; stdin_fd and stdout_fd, when not -1, become
@@ -34,7 +36,8 @@ struct headless_machine {
     uint64_t ticks() const;
     // True once the started program and every program on the machine have ended.
     bool all_ended();
-    // Switches the machine off: every program ends with exit code 0.
+    // Switches the machine off: every program ends with exit code 0. Waits
+    // for the started program (killed after 5 s) and reaps it.
     void power_off();
     ~headless_machine();
 };

@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <new>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -16,9 +19,25 @@
 
 // ---------------------------------------------------------------- the block
 
+int move_above_standard(int fd, bool close_on_exec) {
+    if (fd < 0 || fd > 2) return fd;
+    int moved = fcntl(fd, close_on_exec ? F_DUPFD_CLOEXEC : F_DUPFD, 3);
+    close(fd);
+    return moved;
+}
+
+void reserve_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free descriptor: fd itself, the ones below are open.
+        int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) close(opened);
+    }
+}
+
 machine* create_machine(clock_source clock, int* fd) {
     // No close-on-exec: the descriptor is how children find the machine.
-    int descriptor = memfd_create("kolikkari-machine", 0);
+    int descriptor = move_above_standard(memfd_create("kolikkari-machine", 0), false);
     if (descriptor < 0) return nullptr;
     if (ftruncate(descriptor, sizeof(machine)) != 0) {
         close(descriptor);
@@ -50,11 +69,48 @@ machine* attach_machine(int fd) {
     void* block = mmap(nullptr, sizeof(machine), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (block == MAP_FAILED) return nullptr;
     machine* m = static_cast<machine*>(block);
-    if (m->magic != machine_magic || m->size != sizeof(machine)) {
+    video_mode mode = m->mode;
+    clock_source clock = m->clock;
+    bool known_mode =
+        mode == video_mode::text || mode == video_mode::mode_13h || mode == video_mode::mode_12h;
+    bool known_clock = clock == clock_source::host || clock == clock_source::virtual_ticks;
+    if (m->magic != machine_magic || m->size != sizeof(machine) || !known_mode || !known_clock) {
         munmap(block, sizeof(machine));
         return nullptr;
     }
     return m;
+}
+
+// ---------------------------------------------------------------- the owner
+
+bool make_lifeline(int* read_end, int* write_end) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    // The read end is inherited; the write end must never be.
+    int reading = fcntl(ends[0], F_DUPFD, 3);
+    close(ends[0]);
+    int writing = move_above_standard(ends[1], true);
+    if (reading < 0 || writing < 0) {
+        if (reading >= 0) close(reading);
+        if (writing >= 0) close(writing);
+        return false;
+    }
+    *read_end = reading;
+    *write_end = writing;
+    return true;
+}
+
+bool is_lifeline(int read_end) {
+    struct stat info;
+    int flags = fcntl(read_end, F_GETFL);
+    return fstat(read_end, &info) == 0 && S_ISFIFO(info.st_mode) && flags >= 0 &&
+           (flags & O_ACCMODE) == O_RDONLY;
+}
+
+bool lifeline_cut(int read_end) {
+    pollfd watch{read_end, POLLIN, 0};
+    // Nobody writes on the lifeline: readable means the write end is gone.
+    return poll(&watch, 1, 0) == 1 && (watch.revents & (POLLHUP | POLLIN | POLLERR | POLLNVAL));
 }
 
 void blank_text_cells(machine& m) {
@@ -72,9 +128,9 @@ void switch_off(machine& m) {
 
 // ---------------------------------------------------------------- environment
 
-std::string machine_environment_entry(int fd, int parent_slot) {
+std::string machine_environment_entry(int fd, int parent_slot, int lifeline) {
     return std::string(machine_variable) + "=" + std::to_string(fd) + ":" +
-           std::to_string(parent_slot);
+           std::to_string(parent_slot) + ":" + std::to_string(lifeline);
 }
 
 bool is_machine_entry(const char* entry) {
@@ -82,10 +138,30 @@ bool is_machine_entry(const char* entry) {
     return std::strncmp(entry, machine_variable, n) == 0 && entry[n] == '=';
 }
 
-bool parse_machine_variable(const char* value, int* fd, int* parent_slot) {
-    int n = 0;
-    if (std::sscanf(value, "%d:%d%n", fd, parent_slot, &n) != 2 || value[n] != '\0') return false;
-    return *fd >= 0 && *parent_slot >= -1 && *parent_slot < process_slot_count;
+// A decimal number from lowest to highest at *at, ending at the character end;
+// *at moves past that character.
+static bool parse_field(const char** at, char end, long lowest, long highest, int* value) {
+    const char* p = *at;
+    bool negative = *p == '-';
+    if (negative) ++p;
+    if (*p < '0' || *p > '9') return false;
+    long n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        n = n * 10 + (*p - '0');
+        if (n > static_cast<long>(INT_MAX) + 1) return false;
+    }
+    if (negative) n = -n;
+    if (*p != end || n < lowest || n > highest) return false;
+    *value = static_cast<int>(n);
+    *at = end == '\0' ? p : p + 1;
+    return true;
+}
+
+bool parse_machine_variable(const char* value, int* fd, int* parent_slot, int* lifeline) {
+    const char* at = value;
+    return parse_field(&at, ':', 3, INT_MAX, fd) &&
+           parse_field(&at, ':', -1, process_slot_count - 1, parent_slot) &&
+           parse_field(&at, '\0', 3, INT_MAX, lifeline) && *fd != *lifeline;
 }
 
 // ---------------------------------------------------------------- futexes
@@ -122,9 +198,9 @@ void signal_change(machine& m) {
 // ---------------------------------------------------------------- keyboard
 
 bool push_key(machine& m, key_entry key) {
-    uint32_t tail = m.key_tail.load();
-    uint32_t next = (tail + 1) % key_buffer_size;
-    if (next == m.key_head.load()) {
+    uint32_t tail = m.key_tail.load() & key_position_mask;
+    uint32_t next = (tail + 1) & key_position_mask;
+    if (next == (m.key_head.load() & key_position_mask)) {
         m.beep_count.fetch_add(1);
         signal_change(m);
         return false;
@@ -136,28 +212,47 @@ bool push_key(machine& m, key_entry key) {
 }
 
 bool pop_key(machine& m, key_entry* key) {
-    uint32_t head = m.key_head.load();
-    if (head == m.key_tail.load()) return false;
+    uint32_t head = m.key_head.load() & key_position_mask;
+    if (head == (m.key_tail.load() & key_position_mask)) return false;
     *key = m.keys[head];
-    m.key_head.store((head + 1) % key_buffer_size);
+    m.key_head.store((head + 1) & key_position_mask);
     return true;
 }
 
 int keys_waiting(const machine& m) {
-    return static_cast<int>((m.key_tail.load() + key_buffer_size - m.key_head.load()) %
-                            key_buffer_size);
+    return static_cast<int>((m.key_tail.load() - m.key_head.load()) & key_position_mask);
 }
 
 void discard_keys(machine& m) {
-    m.key_head.store(m.key_tail.load());
+    m.key_head.store(m.key_tail.load() & key_position_mask);
 }
 
 // ---------------------------------------------------------------- clock
 
+// The test seam's step: from the host time step_from on, the clock reads
+// step_seconds off. Read once.
+struct host_clock_step {
+    int64_t from = 0, seconds = 0;
+};
+static host_clock_step read_host_clock_step() {
+    host_clock_step step;
+    const char* value = std::getenv(host_clock_step_variable);
+    long long from, seconds;
+    int n = 0;
+    if (value && std::sscanf(value, "%lld:%lld%n", &from, &seconds, &n) == 2 && value[n] == '\0' &&
+        seconds > -86400LL * 365 && seconds < 86400LL * 365) {
+        step.from = from;
+        step.seconds = seconds;
+    }
+    return step;
+}
+
 // Nanoseconds since local midnight.
 static int64_t host_nanoseconds_today() {
+    static const host_clock_step step = read_host_clock_step();
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
+    if (step.seconds != 0 && now.tv_sec >= step.from) now.tv_sec += step.seconds;
     tm local;
     localtime_r(&now.tv_sec, &local);
     int64_t seconds = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;

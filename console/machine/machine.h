@@ -1,6 +1,27 @@
 // The virtual PC that every program of a session shares: one plain struct in a
 // shared-memory block. The first program (or the driver) creates it; children
 // inherit its descriptor through the environment and attach to the same block.
+//
+// The block is shared with other processes, so nothing read from it is
+// trusted as an index: the key ring's positions are masked, the video mode and
+// the clock source are checked when a program attaches, and every other field
+// that selects a place in an array is checked where it is used.
+//
+// Descriptors. Standard input, output and error may be closed when a program
+// starts; a descriptor made then would take their number and the first text
+// printed would land in it. The programs and the driver therefore open
+// /dev/null on 0 to 2 when they find them closed (reserve_standard_descriptors),
+// and the descriptors made here are moved above 2 in any case.
+//
+// The owner. The process that made the machine (the program that shows it in
+// a window, or the driver) holds the only write end of a pipe, the lifeline;
+// every program on the machine inherits the read end. However the owner ends,
+// SIGKILL and aborts included, the kernel closes the write end and the read end
+// reports a hang-up. No program sleeps on the machine longer than
+// owner_check_ns at a time, and after every wake it looks at the lifeline (a
+// poll that does not wait; waiting for a child polls it with the child). When
+// it has hung up, the program switches the machine off, which wakes every other
+// program at once, and ends as a power-off ends it, with exit code 0.
 #pragma once
 
 #include <atomic>
@@ -25,6 +46,9 @@ struct key_entry {
 
 // 16 slots hold 15 keys, as the BIOS ring does; a key that finds it full is dropped with a beep.
 constexpr int key_buffer_size = 16;
+// The ring's positions are read through this mask, whatever the block holds.
+constexpr uint32_t key_position_mask = key_buffer_size - 1;
+static_assert((key_buffer_size & (key_buffer_size - 1)) == 0);
 
 enum class clock_source : uint8_t { host, virtual_ticks };
 
@@ -78,8 +102,8 @@ struct machine {
 
     // Keyboard: a ring written by one front end and read by the running program.
     key_entry keys[key_buffer_size];
-    std::atomic<uint32_t> key_head; // next to read
-    std::atomic<uint32_t> key_tail; // next to write
+    std::atomic<uint32_t> key_head; // next to read, 0 to 15 (read masked)
+    std::atomic<uint32_t> key_tail; // next to write, 0 to 15 (read masked)
 
     std::atomic<uint32_t> beep_count;
 
@@ -87,9 +111,30 @@ struct machine {
 };
 
 // Creating and attaching. create_machine returns the block mapped, with the
-// descriptor that children inherit in *fd.
+// descriptor that children inherit in *fd (above 2). attach_machine refuses
+// (nullptr) a descriptor that is not a block of this build, or a block whose
+// video mode or clock source is none of the known ones.
 machine* create_machine(clock_source clock, int* fd);
 machine* attach_machine(int fd);
+
+// Opens /dev/null on each of the descriptors 0 to 2 that is closed.
+void reserve_standard_descriptors();
+// The same open file on the lowest free descriptor above 2 when fd is 0 to 2
+// (which is then closed); fd itself otherwise; -1 on failure.
+int move_above_standard(int fd, bool close_on_exec);
+
+// ---------------------------------------------------------------- the owner
+
+// The longest a program sleeps on the machine before it looks at the lifeline.
+constexpr int64_t owner_check_ns = 100000000;
+
+// Makes the lifeline: *read_end (inherited by children) and *write_end
+// (close-on-exec, kept by the owner alone), both above 2. False on failure.
+bool make_lifeline(int* read_end, int* write_end);
+// True for a descriptor that can be a lifeline's read end (a pipe opened for reading).
+bool is_lifeline(int read_end);
+// True once every copy of the write end is closed: the owner has ended.
+bool lifeline_cut(int read_end);
 
 // Futex helpers on the machine's words (shared between processes).
 void futex_wake_all(std::atomic<uint32_t>& word);
@@ -107,6 +152,13 @@ int keys_waiting(const machine& m);
 void discard_keys(machine& m);
 
 // The time of day in hundredths of a second, as the clock source gives it.
+//
+// A seam for tests of the host clock: KOLIKKARI_HOST_CLOCK_STEP="EPOCH:SECONDS"
+// makes the host clock read SECONDS later (earlier when negative) from the host
+// time EPOCH (seconds since 1970) on, as if the host's clock had been set then.
+// EPOCH 0 gives a fixed offset, to start a window session just before
+// midnight. Only the host clock source (the window) reads it.
+constexpr const char* host_clock_step_variable = "KOLIKKARI_HOST_CLOCK_STEP";
 uint32_t time_of_day_hundredths(const machine& m);
 // Nanoseconds until the host clock's next PC tick.
 int64_t nanoseconds_to_next_tick();
@@ -129,11 +181,13 @@ void switch_off(machine& m);
 // ---------------------------------------------------------------- environment
 
 // A child finds the machine through one environment variable: the block's
-// descriptor and the slot of the program that started it, "FD:SLOT".
+// descriptor, the slot of the program that started it and the lifeline's read
+// end, "FD:SLOT:LIFELINE".
 constexpr const char* machine_variable = "KOLIKKARI_MACHINE";
-std::string machine_environment_entry(int fd, int parent_slot);
+std::string machine_environment_entry(int fd, int parent_slot, int lifeline);
 // True for the environment entry that names a machine (exactly that name).
 bool is_machine_entry(const char* entry);
-// Reads a machine variable's value; false unless it is exactly "FD:SLOT" with
-// a slot from -1 to process_slot_count - 1.
-bool parse_machine_variable(const char* value, int* fd, int* parent_slot);
+// Reads a machine variable's value; false unless it is exactly "FD:SLOT:LIFELINE"
+// in decimal, with descriptors from 3 to INT_MAX, two different ones, and a
+// slot from -1 to process_slot_count - 1.
+bool parse_machine_variable(const char* value, int* fd, int* parent_slot, int* lifeline);

@@ -36,12 +36,16 @@ static bool directory_exists(const std::string& name) {
 }
 
 // Read and write, else write only, else read only: the first that succeeds.
+// Without blocking, so that a FIFO or a device cannot hold the open up; the
+// caller refuses whatever is not a regular file.
 static int open_with_fallbacks(const char* name) {
-    int handle = open(name, O_RDWR | O_CLOEXEC);
+    constexpr int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int handle = open(name, O_RDWR | flags);
     if (handle >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) return handle;
-    handle = open(name, O_WRONLY | O_CLOEXEC);
-    if (handle >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) return handle;
-    return open(name, O_RDONLY | O_CLOEXEC);
+    handle = open(name, O_WRONLY | flags);
+    if (handle >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS && errno != ENXIO))
+        return handle;
+    return open(name, O_RDONLY | flags);
 }
 
 void open_binary(const text& name, int file_number) {
@@ -71,6 +75,16 @@ void open_binary(const text& name, int file_number) {
         if (errno == ENAMETOOLONG) fail("Bad file name or number");
         fail(access_message(errno));
     }
+    // Only a regular file is a binary file: a FIFO, a device or a directory
+    // (opened read-only) gets the error a directory gets from the first open.
+    struct stat info;
+    if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) ||
+        fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(handle);
+        fail(access_message(EISDIR));
+    }
+    handle = move_above_standard(handle, true);
+    if (handle < 0) fail("Too many files");
     file.handle = handle;
     file.name = name;
     file.binary = true;

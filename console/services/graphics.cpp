@@ -78,6 +78,7 @@ void load_dac(uint16_t port, uint8_t value) {
         m.dac_component = 0;
         break;
     case 0x3C9:
+        if (m.dac_component > 2) m.dac_component = 0; // as the block holds it: anything
         m.dac[m.dac_write_index][m.dac_component] = value & 63;
         if (++m.dac_component == 3) {
             m.dac_component = 0;

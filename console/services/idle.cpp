@@ -19,7 +19,9 @@ static uint32_t seen_change = 0;
 static void sleep_until_event(uint32_t event) {
     machine& m = *the_machine;
     if (m.clock == clock_source::host) {
+        // A tick is shorter than owner_check_ns.
         futex_wait(m.event_count, event, nanoseconds_to_next_tick() + tick_margin_ns);
+        check_owner();
         return;
     }
     if (m.self_clocked) {
@@ -34,8 +36,10 @@ static void sleep_until_event(uint32_t event) {
         m.processes[slot].idle_event.store(event);
         set_process_state(process_state::idle);
     }
-    while (m.event_count.load() == event && !m.power_off.load())
-        futex_wait(m.event_count, event, -1);
+    while (m.event_count.load() == event && !m.power_off.load()) {
+        futex_wait(m.event_count, event, owner_check_ns);
+        check_owner();
+    }
     if (slot >= 0) set_process_state(process_state::running);
 }
 

@@ -3,8 +3,11 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -62,7 +65,8 @@ static std::vector<std::string> child_environment() {
         variables.push_back(variable);
     }
     variables.push_back("PATH=" + child_search_path(std::getenv("PATH")));
-    variables.push_back(machine_environment_entry(machine_descriptor, program_slot()));
+    variables.push_back(
+        machine_environment_entry(machine_descriptor, program_slot(), lifeline_descriptor));
     return variables;
 }
 
@@ -73,26 +77,45 @@ static std::vector<char*> pointers(std::vector<std::string>& strings) {
     return result;
 }
 
-// Waits for the child; after power-off a child that does not end by itself
-// within the grace time is killed.
+static int64_t monotonic_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Waits for the child, woken by its end (a pidfd), by the owner's end (the
+// lifeline) and at least every owner_check_ns to look at the power. A child on
+// the machine ends by itself at power-off; one that does not within the grace
+// time is killed with its process group, so that no interpreter outlives what
+// it ran, or is left to report the kill.
 static void wait_for_child(pid_t child) {
     machine& m = *the_machine;
-    int64_t power_off_waited = 0;
-    constexpr int64_t step_ns = 50000000;
+    int child_end = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    bool owner_watched = watching_owner;
+    int64_t grace_end = -1;
     for (;;) {
         int status;
         pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child || (done < 0 && errno != EINTR)) return;
-        if (m.power_off.load()) {
-            if (power_off_waited >= power_off_grace_ns) kill(child, SIGKILL);
-            power_off_waited += step_ns;
+        if (done == child || (done < 0 && errno != EINTR)) break;
+        if (owner_watched && lifeline_cut(lifeline_descriptor)) {
+            owner_watched = false; // it stays readable: poll it no more
+            switch_off(m);
         }
-        uint32_t event = m.event_count.load();
-        if (!m.power_off.load())
-            futex_wait(m.event_count, event, step_ns);
-        else
-            usleep(step_ns / 1000);
+        if (m.power_off.load()) {
+            if (grace_end < 0) {
+                grace_end = monotonic_ns() + power_off_grace_ns;
+            } else if (monotonic_ns() >= grace_end) {
+                kill(-child, SIGKILL);
+                kill(child, SIGKILL);
+            }
+        }
+        pollfd watch[2] = {{child_end, POLLIN, 0},
+                           {owner_watched ? lifeline_descriptor : -1, POLLIN, 0}};
+        // Without a pidfd (an old kernel) the end is looked for often.
+        int timeout_ms = child_end >= 0 ? static_cast<int>(owner_check_ns / 1000000) : 5;
+        poll(watch, 2, timeout_ms);
     }
+    if (child_end >= 0) close(child_end);
 }
 
 void run_program(const text& command_line) {
@@ -110,6 +133,13 @@ void run_program(const text& command_line) {
     // The child reports a failed exec through a pipe that closes on success.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) fail("Out of memory");
+    report[0] = move_above_standard(report[0], true);
+    report[1] = move_above_standard(report[1], true);
+    if (report[0] < 0 || report[1] < 0) fail("Out of memory");
+    // A child with a command line runs in a process group of its own, which
+    // is killed whole if it outlives the power; an interpreter without one
+    // stays in ours, which has the terminal.
+    bool own_group = !command_line.empty();
     machine& m = *the_machine;
     if (screen.mode == video_mode::text) m.cursor_visible = 1;
     std::fflush(stdout);
@@ -117,6 +147,12 @@ void run_program(const text& command_line) {
     pid_t child = fork();
     if (child == 0) {
         close(report[0]);
+        if (own_group) {
+            setpgid(0, 0);
+            // Writing to the terminal from outside its foreground group must
+            // not stop the child (a terminal with tostop set).
+            signal(SIGTTOU, SIG_IGN);
+        }
         execve(argv[0], argv.data(), envp.data());
         int error = errno;
         ssize_t ignored = write(report[1], &error, sizeof error);
@@ -127,6 +163,7 @@ void run_program(const text& command_line) {
     int exec_error = 0;
     bool exec_failed = false;
     if (child > 0) {
+        if (own_group) setpgid(child, child); // either side may come first
         ssize_t n;
         do n = read(report[0], &exec_error, sizeof exec_error);
         while (n < 0 && errno == EINTR);

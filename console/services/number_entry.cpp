@@ -34,9 +34,16 @@ static int mark_color;
 
 // ---------------------------------------------------------------- the mark
 
+// A place past the last column, on a row whose line end would scroll: the
+// typing position after a character in the last column there. The screen
+// scrolls only once a character is to stand on the new row.
+static bool pending(cell_place at) {
+    return at.column > screen.columns;
+}
+
 static void xor_cell(cell_place at, bool lower_half, int color) {
     machine& m = *the_machine;
-    if (at.row < 1) return;
+    if (at.row < 1 || pending(at)) return;
     if (m.mode == video_mode::text) return; // the hardware cursor stands there instead
     int height = geometry_of(m.mode).cell_height;
     int top = (at.row - 1) * height, left = (at.column - 1) * 8;
@@ -72,19 +79,27 @@ static void move_cursor_to(cell_place at) {
     sync_hardware_cursor();
 }
 
+// Moves a pending place to column 1 of the next row, scrolling the screen
+// and the places before it.
+static void resolve(int index) {
+    move_cursor_to(places[index]);
+    line_end();
+    for (int i = 0; i < index; ++i)
+        if (places[i].row < screen.rows) --places[i].row;
+    places[index] = {screen.cursor_row, 1};
+}
+
 // Makes places[0 .. index] known. Past the last column the next place is
-// column 1 of the next row, with the line end's scroll when it brings one.
+// column 1 of the next row, or a pending place where getting there scrolls.
 static void know_places(int index) {
     while (places_known <= index) {
-        cell_place last = places[places_known - 1];
+        int before = places_known - 1;
+        if (pending(places[before])) resolve(before);
+        cell_place last = places[before];
         cell_place next{last.row, last.column + 1};
-        if (last.column == screen.columns) {
-            bool scrolls = last.row >= screen.rows - 1;
+        if (last.column == screen.columns && last.row < screen.rows - 1) {
             move_cursor_to({last.row, screen.columns + 1});
             line_end();
-            if (scrolls)
-                for (int i = 0; i < places_known; ++i)
-                    if (places[i].row < screen.rows) --places[i].row;
             next = {screen.cursor_row, 1};
         }
         places[places_known++] = next;

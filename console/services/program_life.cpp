@@ -9,6 +9,8 @@
 
 machine* the_machine = nullptr;
 int machine_descriptor = -1;
+int lifeline_descriptor = -1;
+bool watching_owner = false;
 bool end_program_throws = false;
 
 static int slot = -1;
@@ -70,4 +72,10 @@ void leave_program(bool after_error) {
 
 void power_off_exit() {
     leave_program(false);
+}
+
+void check_owner() {
+    if (!watching_owner || !lifeline_cut(lifeline_descriptor)) return;
+    switch_off(*the_machine);
+    power_off_exit();
 }

@@ -8,6 +8,13 @@
 extern machine* the_machine;
 // The descriptor of the machine's block, inherited by children.
 extern int machine_descriptor;
+// The lifeline's read end, inherited by children (-1: none, as in tests that
+// run in one process), and whether this program watches it (not the owner).
+extern int lifeline_descriptor;
+extern bool watching_owner;
+// Once the machine's owner has ended: switches the machine off and ends the
+// program as a power-off does. Called after every wake of a sleep.
+void check_owner();
 
 // Takes a process slot on m for this process (parent_slot -1 for none) and
 // remembers the module name, blank-filled to 8 characters for reports.

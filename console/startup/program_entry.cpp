@@ -22,20 +22,23 @@ static void power_off_signal(int) {
 }
 
 static bool attach_inherited(const char* value, int* parent) {
-    int fd = -1;
-    if (!parse_machine_variable(value, &fd, parent)) return false;
+    int fd = -1, lifeline = -1;
+    if (!parse_machine_variable(value, &fd, parent, &lifeline) || !is_lifeline(lifeline))
+        return false;
     machine* m = attach_machine(fd);
     if (!m) return false;
     machine_descriptor = fd;
+    lifeline_descriptor = lifeline;
+    watching_owner = true;
     the_machine = m;
     return true;
 }
 
 // A program on a new machine shows it in a window, which is its console.
 static bool open_machine(const std::string& program) {
-    int fd = -1;
+    int fd = -1, lifeline = -1, lifeline_write = -1;
     machine* m = create_machine(clock_source::host, &fd);
-    if (!m) {
+    if (!m || !make_lifeline(&lifeline, &lifeline_write)) {
         std::fprintf(stderr, "%s: cannot create the machine\n", program.c_str());
         return false;
     }
@@ -47,11 +50,15 @@ static bool open_machine(const std::string& program) {
     }
     set_front_end_stop(close_window_front_end);
     machine_descriptor = fd;
+    // This program owns the machine: the write end stays open until it ends.
+    lifeline_descriptor = lifeline;
     the_machine = m;
     return true;
 }
 
 int run_console_program(const char* name, void (*main_routine)()) {
+    // Nothing this program opens may take the number of a closed standard stream.
+    reserve_standard_descriptors();
     std::string program(name);
     while (!program.empty() && program.back() == ' ') program.pop_back();
     for (char& c : program) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

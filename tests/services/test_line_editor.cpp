@@ -314,22 +314,25 @@ TEST_F(line_editor, a_line_that_scrolls_moves_its_start_row_up_with_the_screen) 
     write_item("bottom");
     locate(24, 1);
     std::vector<uint8_t> mark_before_scroll, mark_after_scroll;
-    std::string row_23_after_scroll;
+    std::string row_24_filled, row_23_after_scroll;
     float value = entry_typed_live(
         {
             // Line at columns 33 to 40 of row 24, then the next row.
             {"1234567", [&] { mark_before_scroll = cell_pixels(24, 40); }},
-            {"8",
+            // The line fills the row: no scroll until it grows onto the next.
+            {"8", [&] { row_24_filled = row(24); }},
+            {"9",
              [&] {
-                 mark_after_scroll = cell_pixels(24, 1);
+                 mark_after_scroll = cell_pixels(24, 2);
                  row_23_after_scroll = row(23);
              }},
-            {"9" + home + "7", nullptr},
+            {home + "7", nullptr},
             {enter, nullptr},
         },
         text(30, 'p'));
     EXPECT_EQ(value, 723456789.0f);
     EXPECT_EQ(mark_before_scroll, halves(8, 0, 0, 15));
+    EXPECT_EQ(row_24_filled, text(30, 'p') + "? 12345678");
     EXPECT_EQ(mark_after_scroll, halves(8, 0, 0, 15));
     EXPECT_EQ(row_23_after_scroll, text(30, 'p') + "? 12345678") << "no mark left behind";
     // Home went to the line's start on row 23; its edit was drawn there.
