@@ -5,8 +5,10 @@
 // The script language is the table of verbs below: one row says how a command
 // is written, what it means, how it is read and what it does; --help prints it.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -572,20 +574,58 @@ static int read_options(int argc, char** argv, driver& d, int* at) {
     return -1;
 }
 
+// ---------------------------------------------------------------- signals
+
+// SIGINT, SIGTERM and SIGHUP switch the machine off; the driver then waits
+// for its programs to end and dies of the signal.
+static volatile sig_atomic_t stopped_by = 0;
+static std::atomic<machine*> machine_to_stop{nullptr};
+
+static void stop_on_signal(int signal) {
+    stopped_by = signal;
+    if (machine* m = machine_to_stop.load()) switch_off(*m);
+}
+
+static void watch_signals() {
+    struct sigaction action {};
+    action.sa_handler = stop_on_signal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// After a signal: the programs end, then the driver dies of the signal.
+static void end_if_stopped(headless_machine& session) {
+    if (!stopped_by) return;
+    session.power_off();
+    int signal = stopped_by;
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+    std::_Exit(128 + signal);
+}
+
 int main(int argc, char** argv) {
+    // Nothing the driver opens may take the number of a closed standard stream.
+    reserve_standard_descriptors();
+    watch_signals();
     driver d;
     int at = 1;
     if (int ended = read_options(argc, argv, d, &at); ended >= 0) return ended;
     script s;
     if (!read_script(argv[at], s)) return 2;
     std::string reason;
-    if (!d.session.start(argv[at + 1], s.start_hundredths, &reason)) {
+    bool started = d.session.start(argv[at + 1], s.start_hundredths, &reason);
+    machine_to_stop.store(d.session.m);
+    if (stopped_by && d.session.m) switch_off(*d.session.m);
+    end_if_stopped(d.session);
+    if (!started) {
         std::fprintf(stderr, "kolikkari-drive: %s\n", reason.c_str());
         return 2;
     }
     for (const command& c : s.commands) {
         std::string why;
-        if (!c.what->act(d, c, &why)) {
+        bool held = c.what->act(d, c, &why);
+        end_if_stopped(d.session);
+        if (!held) {
             std::fprintf(stderr, "kolikkari-drive: line %d did not hold: %s\n  %s\n", c.line_number,
                          c.line.c_str(), why.c_str());
             print_screen(*d.session.m);

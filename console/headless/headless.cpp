@@ -158,7 +158,8 @@ uint64_t headless_machine::ticks() const {
 
 bool headless_machine::run(double seconds) {
     uint64_t start = ticks();
-    while (seconds_of_ticks(ticks() - start) < seconds)
+    // A machine switched off has nothing left to run.
+    while (seconds_of_ticks(ticks() - start) < seconds && !m->power_off.load())
         if (!tick()) return false;
     return true;
 }

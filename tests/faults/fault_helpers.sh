@@ -1,0 +1,61 @@
+# Sourced by the fault scripts. Every process a case starts carries the
+# environment variable FAULT_CASE with the case's own value, which every
+# program passes on to what it runs, so that the processes left of a case are
+# found wherever they were reparented.
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+note() { echo "ok: $*"; }
+
+# The 1 x 1 picture of the window tests: the viewer shows it and waits for a key.
+tiny_gif() {
+    printf 'GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
+    printf '\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b'
+}
+
+# The process ids of case $1, one a line.
+case_processes() {
+    local f pid
+    for f in $(grep -lsxzF "FAULT_CASE=$1" /proc/[0-9]*/environ); do
+        pid=${f#/proc/}
+        echo "${pid%/environ}"
+    done
+    return 0
+}
+
+# Waits up to $2 seconds (default 2) until no process of case $1 is left; fails
+# naming what is left, after killing it so that nothing outlives the test.
+expect_none_left() {
+    local left= i
+    for i in $(seq $((${2:-2} * 20))); do
+        left=$(case_processes "$1")
+        [ -z "$left" ] && return 0
+        sleep 0.05
+    done
+    local names=
+    for p in $left; do names+=" $p:$(cat /proc/$p/comm 2>/dev/null)"; done
+    for p in $left; do kill -KILL "$p" 2>/dev/null; done
+    fail "$1: processes left after ${2:-2} s:$names"
+}
+
+# Waits up to 10 s for file $1.
+wait_for_file() {
+    local i
+    for i in $(seq 500); do
+        [ -e "$1" ] && return 0
+        sleep 0.02
+    done
+    return 1
+}
+
+# The command interpreter that records the exit code of what it ran in
+# $INTERPRETER_LOG (as the window tests' one does).
+make_interpreter() {
+    cat >"$1" <<'SHELL'
+#!/bin/sh
+/bin/sh "$@"
+status=$?
+echo "$status" >>"$INTERPRETER_LOG"
+exit "$status"
+SHELL
+    chmod +x "$1"
+}

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# signals.sh BUILD_DIR RUN_DIR
+# SIGINT, SIGTERM, SIGHUP and SIGKILL on every screen of rahvik that waits
+# for a key, and on tauluri's picture, sent to the driver or to the programs
+# it drives. Expected (see README.md):
+#   driver INT/TERM/HUP  the driver switches the machine off, waits for its
+#                        programs and dies of the signal
+#   driver KILL          the programs see their owner gone and end
+#   rahvik or tauluri INT/TERM/HUP   the machine switches off: every program
+#                        ends with 0, the driver's "exit 0" holds
+#   rahvik KILL          the driver's "exit 0" fails (1), then it switches off
+#   tauluri KILL         the calculator goes on; "exit 0" fails (1)
+# and after every case no process of it is left, and the viewer's interpreter
+# (where it ran) saw exit code 0 unless the viewer itself was killed.
+set -euo pipefail
+build=$1 run=$2
+. "$(dirname "$0")/fault_helpers.sh"
+rm -rf "$run" && mkdir -p "$run"
+make_interpreter "$run/interpreter"
+
+# Each screen: how the script gets there (one command a line).
+declare -A reach=(
+    [title]='mode 13h'
+    [warning]='type " "
+row 5 " File allocation table overloaded."'
+    [welcome]='type " "
+key Enter
+until "Paina jotain nappia niin"'
+    [price]='type " "
+key Enter
+until "Paina jotain nappia niin"
+type " "
+row 1 "Nyt voit antaa hinnan markkoina."'
+    [preparation]='type " "
+key Enter
+until "Paina jotain nappia niin"
+type " "
+type "50\r"
+until "laskee, mit"'
+    [result]='type " "
+key Enter
+until "Paina jotain nappia niin"
+type " "
+type "50\r"
+until "laskee, mit"
+key Enter
+until "EUR"'
+    [again]='type " "
+key Enter
+until "Paina jotain nappia niin"
+type " "
+type "50\r"
+until "laskee, mit"
+key Enter
+until "EUR"
+type "ab"
+row 1 "Etkö laske enää vai kuinka?"'
+)
+
+# run_case PROGRAM SCREEN TARGET SIGNAL EXPECTED_DRIVER_EXIT
+run_case() {
+    local program=$1 screen=$2 target=$3 signal=$4 expected=$5
+    local name="$program-$screen-$target-$signal"
+    local dir="$run/$name"
+    mkdir -p "$dir" && cd "$dir"
+    tiny_gif >rahvik.gif
+    cp rahvik.gif picture.before
+    { echo "${reach[$screen]}"; echo "shot ready"; echo "run 60"; echo "exit 0"; } >case.drive
+    FAULT_CASE=$name INTERPRETER_LOG=$dir/interpreter.log COMSPEC=$run/interpreter \
+        "$build/kolikkari-drive" case.drive "$build/$program" </dev/null >driver.out 2>driver.err &
+    local driver=$!
+    wait_for_file ready.txt || { kill -KILL $driver; fail "$name: the screen never showed"; }
+    local pid=$driver
+    if [ "$target" != driver ]; then
+        pid=
+        for p in $(case_processes "$name"); do
+            [ "$(cat /proc/$p/comm 2>/dev/null)" = "$target" ] && pid=$p
+        done
+        [ -n "$pid" ] || fail "$name: no $target runs"
+    fi
+    kill "-$signal" "$pid"
+    local status=0
+    wait "$driver" || status=$?
+    [ "$status" -eq "$expected" ] ||
+        fail "$name: the driver exited with $status, not $expected: $(cat driver.err)"
+    expect_none_left "$name"
+    cmp -s rahvik.gif picture.before || fail "$name: the picture changed"
+    if [ "$screen" = title ] && [ "$program" = rahvik ]; then
+        local viewer_end
+        viewer_end=$(cat interpreter.log 2>/dev/null || echo none)
+        if [ "$target" = tauluri.exe ] && [ "$signal" = KILL ]; then
+            [ "$viewer_end" = 137 ] || fail "$name: the interpreter saw $viewer_end"
+        elif [ "$viewer_end" != 0 ]; then
+            fail "$name: the viewer's interpreter saw $viewer_end, not 0"
+        fi
+    fi
+    note "$name: driver $status, nothing left"
+}
+
+for screen in title warning welcome price preparation result again; do
+    for signal in INT TERM HUP KILL; do
+        run_case rahvik "$screen" driver "$signal" $((128 + $(kill -l "$signal")))
+    done
+    for signal in INT TERM HUP; do run_case rahvik "$screen" rahvik "$signal" 0; done
+    run_case rahvik "$screen" rahvik KILL 1
+done
+for signal in INT TERM HUP; do run_case rahvik title tauluri.exe "$signal" 0; done
+run_case rahvik title tauluri.exe KILL 1
+
+# tauluri driven alone, showing its picture.
+for signal in INT TERM HUP KILL; do
+    run_case tauluri title driver "$signal" $((128 + $(kill -l "$signal")))
+done
+for signal in INT TERM HUP; do run_case tauluri title tauluri "$signal" 0; done
+run_case tauluri title tauluri KILL 1
