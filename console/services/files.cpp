@@ -69,20 +69,21 @@ void open_binary(const text& name, int file_number) {
         if (created >= 0) close(created);
         handle = open_with_fallbacks(name.c_str());
     }
+    // Only a regular file is a binary file: a FIFO or a device (opened without
+    // blocking) gets the error of a directory.
+    struct stat info;
+    if (handle >= 0 && (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(handle);
+        handle = -1;
+        errno = EISDIR;
+    }
     if (handle < 0) {
         if (errno == ENOTDIR) fail("Path not found");
         if (errno == ENOENT) fail(directory_exists(name) ? "File not found" : "Path not found");
         if (errno == ENAMETOOLONG) fail("Bad file name or number");
         fail(access_message(errno));
     }
-    // Only a regular file is a binary file: a FIFO, a device or a directory
-    // (opened read-only) gets the error a directory gets from the first open.
-    struct stat info;
-    if (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) ||
-        fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(handle);
-        fail(access_message(EISDIR));
-    }
+    fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     handle = move_above_standard(handle, true);
     if (handle < 0) fail("Too many files");
     file.handle = handle;

@@ -25,7 +25,7 @@ drive() {
     cmp -s rahvik.gif picture.before || fail "$name: the picture changed"
     echo "$status"
 }
-program_env=true
+program_env=env
 
 # The title, then the warning after a key: the whole start works.
 start_ok='mode 13h
@@ -88,7 +88,7 @@ for viewer in missing not-executable directory; do
     program_env="env PATH=/usr/bin:/bin"
     status=$(drive "$name" "$run/$name/bin/rahvik" 'mode 13h
 row 5 " File allocation table overloaded."' '</dev/null >out.txt 2>err.txt')
-    program_env=true
+    program_env=env
     [ "$status" = 0 ] || fail "$name: the driver exited with $status"
     grep -q 'tauluri.exe' "$run/$name/err.txt" || fail "$name: the interpreter said nothing"
     note "$name: the warning follows, nothing left"
@@ -116,7 +116,7 @@ exit 0' '</dev/null >out.txt 2>err.txt')
         [ "$(grep -c 'Illegal function call' "$run/$name/err.txt")" -ge 1 ] ||
             fail "$name: no report on standard error"
     fi
-    program_env=true
+    program_env=env
     [ "$status" = 0 ] || fail "$name: the driver exited with $status: $(cat "$run/$name/err.txt")"
     note "$name: as expected, nothing left"
 done
