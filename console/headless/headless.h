@@ -31,7 +31,7 @@ struct headless_machine {
     size_t type(const std::vector<key_entry>& keys);
     // Moves the clock one PC tick and settles.
     bool tick();
-    // Ticks until at least seconds have passed.
+    // Ticks until at least seconds have passed, or the machine is switched off.
     bool run(double seconds);
     uint64_t ticks() const;
     // True once the started program and every program on the machine have ended.
