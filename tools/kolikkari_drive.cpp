@@ -608,6 +608,10 @@ int main(int argc, char** argv) {
     reserve_standard_descriptors();
     watch_signals();
     driver d;
+    // The handler lets go of the machine before d unmaps it.
+    struct stop_guard {
+        ~stop_guard() { machine_to_stop.store(nullptr); }
+    } guard;
     int at = 1;
     if (int ended = read_options(argc, argv, d, &at); ended >= 0) return ended;
     script s;
