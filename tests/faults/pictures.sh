@@ -7,7 +7,9 @@
 set -euo pipefail
 build=$1 run=$2 part=${3:-files}
 . "$(dirname "$0")/fault_helpers.sh"
-rm -rf "$run" && mkdir -p "$run" && chmod 755 "$run"
+# A mount left by an interrupted run goes first: rm must not empty it.
+mountpoint -q "$run/full-mount" 2>/dev/null && umount "$run/full-mount"
+rm -rf --one-file-system "$run" && mkdir -p "$run" && chmod 755 "$run"
 as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 
 access_error='until "Path/File access error in module TAULURI"
@@ -106,29 +108,28 @@ cmp -s "$run/symlink/target.gif" "$build/rahvik.gif" || fail "symlink: the pictu
 
 # ---------------------------------------------------------------- a full file system
 
-# A tmpfs with one free inode and no free block: a missing picture cannot be
-# made ("Too many files", the error of a full disk), an existing one reads.
+# A tmpfs whose blocks and inodes are all taken: a missing picture cannot be
+# made ("Too many files", the error of a full disk); an existing one is read
+# and left as it was.
 full=$run/full-mount
 mkdir -p "$full"
-if mount -t tmpfs -o size=4k,nr_inodes=3,mode=777 kolikkari-faults "$full" 2>/dev/null; then
-    trap 'umount "$full" 2>/dev/null || true' EXIT
-    cp "$build/rahvik.gif" "$full/picture.gif" 2>/dev/null || true
-    mkdir "$full/missing" 2>/dev/null || true
-    # Fill what is left.
+if mount -t tmpfs -o size=64k,nr_inodes=5,mode=777 kolikkari-faults "$full" 2>/dev/null; then
+    trap 'cd "$run"; umount "$full" 2>/dev/null || true' EXIT
+    mkdir "$full/existing" "$full/missing"
+    chmod 777 "$full/existing" "$full/missing"
+    cp "$build/rahvik.gif" "$full/existing/rahvik.gif"
     { head -c 1M /dev/zero >"$full/filler"; } 2>/dev/null || true
-    mkdir -p "$run/full-missing"
-    if [ -d "$full/missing" ]; then
-        rmdir "$run/full-missing"
-        ln -s "$full/missing" "$run/full-missing"
-        view full-missing 'until "Too many files in module TAULURI"
+    ln -s "$full/missing" "$run/full-missing"
+    view full-missing 'until "Too many files in module TAULURI"
 exit 0'
-    fi
+    ln -s "$full/existing" "$run/full-existing"
+    view full-existing "$title_shown"
+    cd "$run"
     umount "$full"
     trap - EXIT
 else
     echo "skipped: a full file system (no permission to mount a tmpfs)"
 fi
-
 fi
 
 # ---------------------------------------------------------------- truncated
