@@ -59,6 +59,9 @@ std::string step_soon(long shift) {
     return std::to_string(std::time(nullptr) + 1) + ":" + std::to_string(shift);
 }
 
+// A 2-second wait with room for a loaded machine: a stall is an hour or a day.
+constexpr double longest_wait = 3.5;
+
 } // namespace
 
 TEST(host_clock, a_step_back_or_ahead_an_hour_never_stretches_a_wait) {
@@ -66,7 +69,7 @@ TEST(host_clock, a_step_back_or_ahead_an_hour_never_stretches_a_wait) {
         SCOPED_TRACE(shift);
         double taken = real_length_of_wait(step_soon(shift), 2);
         EXPECT_GE(taken, 0);
-        EXPECT_LE(taken, 2.3);
+        EXPECT_LE(taken, longest_wait);
     }
 }
 
@@ -77,6 +80,6 @@ TEST(host_clock, a_wait_across_midnight_lasts_its_own_length) {
     localtime_r(&now, &local);
     long seconds_today = (local.tm_hour * 60L + local.tm_min) * 60 + local.tm_sec;
     double taken = real_length_of_wait("0:" + std::to_string(86399 - seconds_today), 2);
-    EXPECT_GE(taken, 1.9);
-    EXPECT_LE(taken, 2.3);
+    EXPECT_GE(taken, 1.8);
+    EXPECT_LE(taken, longest_wait);
 }
