@@ -7,9 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 run_packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev
-              console-data console-setup-linux)
+              libchafa-dev console-data console-setup-linux)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
-               xvfb xauth xdotool imagemagick libxtst-dev clang libclang-rt-14-dev)
+               xvfb xauth xdotool imagemagick libxtst-dev clang libclang-rt-14-dev
+               libvterm-dev libfaketime)
 
 install_missing() {
     local missing=()

@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "front_end_choice.h"
 #include "machine.h"
 #include "program_life.h"
 #include "program_run.h"
-#include "window.h"
 
 // SIGINT, SIGTERM and SIGHUP switch the machine off, as closing the window does.
 static void power_off_signal(int) {
@@ -34,7 +34,8 @@ static bool attach_inherited(const char* value, int* parent) {
     return true;
 }
 
-// A program on a new machine shows it in a window, which is its console.
+// A program on a new machine shows it in a window or on the terminal, which
+// is its console.
 static bool open_machine(const std::string& program) {
     int fd = -1, lifeline = -1, lifeline_write = -1;
     machine* m = create_machine(clock_source::host, &fd);
@@ -44,11 +45,10 @@ static bool open_machine(const std::string& program) {
     }
     m->console_input = m->console_output = 1;
     std::string reason;
-    if (!open_window_front_end(*m, &reason)) {
+    if (!open_front_end(*m, &reason)) {
         std::fprintf(stderr, "%s: %s\n", program.c_str(), reason.c_str());
         return false;
     }
-    set_front_end_stop(close_window_front_end);
     machine_descriptor = fd;
     // This program owns the machine: the write end stays open until it ends.
     lifeline_descriptor = lifeline;

@@ -1,0 +1,222 @@
+// Terminal input to PC keys: xterm's and the Linux console's sequences for
+// the keys without a character, ESC before a key for Alt, control bytes for
+// Ctrl, and UTF-8 characters in code page 437.
+#include "terminal_keys.h"
+
+#include "code_page.h"
+#include "key_names.h"
+
+// ---------------------------------------------------------------- helpers
+
+constexpr char esc = 0x1B;
+constexpr char ctrl_q = 0x11;           // ESC and Ctrl-Q: Ctrl-Alt-Q switches the machine off
+constexpr char ctrl_backslash = 0x1C;   // the terminal's quit key stands for Ctrl-Break
+constexpr size_t longest_sequence = 64; // longer unfinished sequences are garbage
+
+static void named(std::vector<terminal_input>& out, const std::string& name) {
+    key_entry key;
+    if (key_of_name(name, &key)) out.push_back({input_kind::key, key});
+}
+
+static void nothing(std::vector<terminal_input>& out) {
+    out.push_back({input_kind::key, {key_kind::nothing, 0, 0}});
+}
+
+// xterm's modifier parameter: 1 plus 1 for Shift, 2 for Alt, 4 for Ctrl.
+struct modifiers {
+    bool alt, ctrl;
+};
+static modifiers modifiers_of(int parameter) {
+    int bits = parameter > 1 ? parameter - 1 : 0;
+    return {(bits & 2) != 0, (bits & 4) != 0};
+}
+
+// A cursor or editing key with its modifiers: the Ctrl form where the PC has
+// one, else the plain key; Alt forms yield nothing, as in the window.
+static void editing_key(std::vector<terminal_input>& out, const std::string& name, modifiers mods) {
+    key_entry key;
+    if (mods.alt) return nothing(out);
+    if (mods.ctrl && key_of_name("Ctrl-" + name, &key)) return named(out, "Ctrl-" + name);
+    named(out, name);
+}
+
+static void function_key(std::vector<terminal_input>& out, int number) {
+    named(out, "F" + std::to_string(number));
+}
+
+// ---------------------------------------------------------------- sequences
+
+// CSI parameters and final byte; private sequences (answers to queries) are skipped.
+static void csi_key(std::vector<terminal_input>& out, const std::string& body, char final) {
+    if (!body.empty() && (body[0] < '0' || body[0] > ';')) return;
+    std::vector<int> parameters{0};
+    for (char c : body) {
+        if (c == ';')
+            parameters.push_back(0);
+        else if (c >= '0' && c <= '9' && parameters.back() < 1000)
+            parameters.back() = parameters.back() * 10 + (c - '0');
+    }
+    modifiers mods = modifiers_of(parameters.size() > 1 ? parameters[1] : 0);
+    switch (final) {
+    case 'A': return editing_key(out, "Up", mods);
+    case 'B': return editing_key(out, "Down", mods);
+    case 'C': return editing_key(out, "Right", mods);
+    case 'D': return editing_key(out, "Left", mods);
+    case 'H': return editing_key(out, "Home", mods);
+    case 'F': return editing_key(out, "End", mods);
+    case 'P': return function_key(out, 1);
+    case 'Q': return function_key(out, 2);
+    case 'R': return function_key(out, 3);
+    case 'S': return function_key(out, 4);
+    case 'Z': return named(out, "Shift-Tab");
+    case '~': break;
+    default: return;
+    }
+    switch (parameters[0]) {
+    case 1:
+    case 7: return editing_key(out, "Home", mods);
+    case 2: return editing_key(out, "Ins", mods);
+    case 3: return editing_key(out, "Del", mods);
+    case 4:
+    case 8: return editing_key(out, "End", mods);
+    case 5: return editing_key(out, "PgUp", mods);
+    case 6: return editing_key(out, "PgDn", mods);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return function_key(out, parameters[0] - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return function_key(out, parameters[0] - 11);
+    case 23:
+    case 24: return function_key(out, parameters[0] - 12);
+    default: return;
+    }
+}
+
+static void ss3_key(std::vector<terminal_input>& out, char c) {
+    switch (c) {
+    case 'A': return named(out, "Up");
+    case 'B': return named(out, "Down");
+    case 'C': return named(out, "Right");
+    case 'D': return named(out, "Left");
+    case 'H': return named(out, "Home");
+    case 'F': return named(out, "End");
+    case 'M': return named(out, "Enter");
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return function_key(out, c - 'P' + 1);
+    default: return;
+    }
+}
+
+// A control byte alone.
+static void control_key(std::vector<terminal_input>& out, char c) {
+    switch (c) {
+    case '\r': return named(out, "Enter");
+    case '\t': return named(out, "Tab");
+    case 0x08:
+    case 0x7F: return named(out, "Backspace");
+    case ctrl_backslash: return named(out, "Ctrl-Break");
+    default: break;
+    }
+    if (c >= 1 && c <= 26) named(out, std::string("Ctrl-") + static_cast<char>('A' + c - 1));
+}
+
+// The bytes a UTF-8 character takes, from its lead byte; 1 for a stray byte.
+static size_t utf8_length(unsigned char lead) {
+    if (lead >= 0xF0 && lead < 0xF8) return 4;
+    if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+// Decodes one key at s[at]; returns the bytes it took, 0 when it needs more.
+static size_t decode_one(const std::string& s, size_t at, std::vector<terminal_input>& out) {
+    unsigned char b = static_cast<unsigned char>(s[at]);
+    size_t left = s.size() - at;
+    if (b == esc) {
+        if (left < 2) return 0;
+        char next = s[at + 1];
+        if (next == '[') {
+            // The Linux console's F1 to F5: ESC [ [ A to E.
+            if (left >= 3 && s[at + 2] == '[') {
+                if (left < 4) return 0;
+                char f = s[at + 3];
+                if (f >= 'A' && f <= 'E') function_key(out, f - 'A' + 1);
+                return 4;
+            }
+            for (size_t i = at + 2; i < s.size(); ++i) {
+                unsigned char c = static_cast<unsigned char>(s[i]);
+                if (c >= 0x40 && c <= 0x7E) {
+                    csi_key(out, s.substr(at + 2, i - at - 2), static_cast<char>(c));
+                    return i - at + 1;
+                }
+                if (c < 0x20) return i - at; // broken off: the control byte starts anew
+            }
+            return left > longest_sequence ? left : 0;
+        }
+        if (next == 'O') {
+            if (left < 3) return 0;
+            ss3_key(out, s[at + 2]);
+            return 3;
+        }
+        // A graphics answer that came late: ESC _ G ... ESC \ is skipped.
+        if (next == '_') {
+            size_t end = s.find("\x1b\\", at + 2);
+            if (end == std::string::npos) return left > 4096 ? left : 0;
+            return end + 2 - at;
+        }
+        if (next == ctrl_q) {
+            out.push_back({input_kind::switch_off, {}});
+            return 2;
+        }
+        if (next == esc) {
+            named(out, "Esc");
+            return 1;
+        }
+        char upper = next >= 'a' && next <= 'z' ? static_cast<char>(next - 'a' + 'A') : next;
+        if (upper >= 'A' && upper <= 'Z')
+            named(out, std::string("Alt-") + upper);
+        else
+            nothing(out);
+        return 2;
+    }
+    if (b < 0x20 || b == 0x7F) {
+        control_key(out, static_cast<char>(b));
+        return 1;
+    }
+    size_t length = utf8_length(b);
+    if (left < length) return 0;
+    size_t position = 0;
+    std::string one = s.substr(at, length);
+    long c = next_utf8(one, &position);
+    int code = c < 0 ? -1 : unicode_to_cp437(static_cast<char32_t>(c));
+    if (code > 0) out.push_back({input_kind::key, key_of_character(static_cast<uint8_t>(code))});
+    return length;
+}
+
+// ---------------------------------------------------------------- reader
+
+void read_keys(key_reader& reader, const char* bytes, size_t count,
+               std::vector<terminal_input>& out) {
+    reader.pending.append(bytes, count);
+    size_t at = 0;
+    while (at < reader.pending.size()) {
+        size_t used = decode_one(reader.pending, at, out);
+        if (used == 0) break;
+        at += used;
+    }
+    reader.pending.erase(0, at);
+}
+
+void flush_keys(key_reader& reader, std::vector<terminal_input>& out) {
+    // A lone ESC is the Esc key; anything longer is a sequence cut short, or
+    // half a UTF-8 character: dropped.
+    if (reader.pending.size() == 1 && reader.pending[0] == esc) named(out, "Esc");
+    reader.pending.clear();
+}

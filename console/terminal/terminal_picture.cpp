@@ -1,0 +1,245 @@
+// libchafa's symbols between the glyphs, and its sixel and kitty encoders.
+#include "terminal_picture.h"
+
+#include <chafa.h>
+#include <cstdio>
+#include <cstring>
+
+#include "code_page.h"
+#include "font.h"
+
+// ---------------------------------------------------------------- glyphs
+
+// The code of the glyph whose dots a cell holds, in one colour on colour 0;
+// -1 for a cell that is no glyph. A blank cell is a space.
+static int glyph_at(const screen_image& image, int cell_height, int row, int column, int* color) {
+    uint8_t dots[16];
+    int ink = -1;
+    for (int r = 0; r < cell_height; ++r) {
+        const uint8_t* p =
+            &image.pixels[static_cast<size_t>(row * cell_height + r) * image.width + column * 8];
+        uint8_t d = 0;
+        for (int x = 0; x < 8; ++x) {
+            if (!p[x]) continue;
+            if (ink >= 0 && p[x] != ink) return -1;
+            ink = p[x];
+            d = static_cast<uint8_t>(d | 0x80 >> x);
+        }
+        dots[r] = d;
+    }
+    *color = ink < 0 ? 0 : ink;
+    if (ink < 0) return ' ';
+    // Printable ASCII first, then the upper half, then the control pictures,
+    // as the screen is read back as text.
+    static constexpr int ranges[][2] = {{0x21, 0x7F}, {0x80, 0x100}, {0x01, 0x20}, {0x7F, 0x80}};
+    for (auto& range : ranges)
+        for (int code = range[0]; code < range[1]; ++code) {
+            const uint8_t* g = cell_height == 8 ? font_8x8[code] : font_8x16[code];
+            if (std::memcmp(g, dots, static_cast<size_t>(cell_height)) == 0) return code;
+        }
+    return -1;
+}
+
+int lowest_drawn_row(const screen_image& image, int cell_height) {
+    for (int y = image.height - 1; y >= 0; --y) {
+        const uint8_t* p = &image.pixels[static_cast<size_t>(y) * image.width];
+        for (int x = 0; x < image.width; ++x)
+            if (p[x]) return y / cell_height;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------- symbols
+
+static std::vector<uint8_t> rgba_of(const screen_image& image, int first_y, int height) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(image.width) * height * 4);
+    uint32_t colors[256];
+    for (int i = 0; i < 256; ++i) colors[i] = rgb_of_dac(image.palette, i);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            uint32_t c = colors[image.pixels[static_cast<size_t>(first_y + y) * image.width + x]];
+            uint8_t* out = &rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+            out[0] = static_cast<uint8_t>(c >> 16);
+            out[1] = static_cast<uint8_t>(c >> 8);
+            out[2] = static_cast<uint8_t>(c);
+            out[3] = 255;
+        }
+    return rgba;
+}
+
+// One canvas of block symbols, kept while its size stays.
+struct symbol_canvas {
+    ChafaCanvas* canvas = nullptr;
+    int columns = 0, rows = 0;
+};
+static symbol_canvas symbols;
+
+static ChafaCanvas* symbol_canvas_of(int columns, int rows) {
+    if (symbols.canvas && symbols.columns == columns && symbols.rows == rows) return symbols.canvas;
+    if (symbols.canvas) chafa_canvas_unref(symbols.canvas);
+    chafa_set_n_threads(1); // the display thread draws; no pool of helpers
+    ChafaSymbolMap* map = chafa_symbol_map_new();
+    chafa_symbol_map_add_by_tags(
+        map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+    chafa_canvas_config_set_geometry(config, columns, rows);
+    chafa_canvas_config_set_symbol_map(config, map);
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    symbols.canvas = chafa_canvas_new(config);
+    symbols.columns = columns;
+    symbols.rows = rows;
+    chafa_canvas_config_unref(config);
+    chafa_symbol_map_unref(map);
+    return symbols.canvas;
+}
+
+void compose_graphics_mode(const machine& m, const screen_image& image, const screen_layout& layout,
+                           terminal_grid& grid) {
+    mode_geometry g = geometry_of(m.mode);
+    int columns = g.columns * layout.cell_width;
+    ChafaCanvas* canvas = nullptr;
+    for (int r = 0; r < layout.shown_rows; ++r) {
+        int row = layout.first_row + r;
+        for (int column = 0; column < g.columns; ++column) {
+            int color = 0;
+            int code = glyph_at(image, g.cell_height, row, column, &color);
+            int x = layout.left + column * layout.cell_width;
+            if (code >= 0) {
+                for (int k = 0; k < layout.cell_width; ++k) {
+                    terminal_cell& out = grid.at(layout.top + r, x + k);
+                    out.character = k == 0 ? cp437_to_unicode(static_cast<uint8_t>(code)) : U' ';
+                    out.ink = rgb_of_dac(image.palette, color);
+                    out.paper = rgb_of_dac(image.palette, 0);
+                }
+                continue;
+            }
+            if (!canvas) {
+                canvas = symbol_canvas_of(columns, layout.shown_rows);
+                int first_y = layout.first_row * g.cell_height;
+                int height = layout.shown_rows * g.cell_height;
+                std::vector<uint8_t> rgba = rgba_of(image, first_y, height);
+                chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(),
+                                             image.width, height, image.width * 4);
+            }
+            for (int k = 0; k < layout.cell_width; ++k) {
+                int cx = column * layout.cell_width + k;
+                gint ink = 0, paper = 0;
+                chafa_canvas_get_colors_at(canvas, cx, r, &ink, &paper);
+                terminal_cell& out = grid.at(layout.top + r, x + k);
+                out.character = chafa_canvas_get_char_at(canvas, cx, r);
+                out.ink = ink < 0 ? 0 : static_cast<uint32_t>(ink);
+                out.paper = paper < 0 ? 0 : static_cast<uint32_t>(paper);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- pictures
+
+picture_place place_picture(int columns, int rows, int cell_width, int cell_height) {
+    picture_place place;
+    place.cell_width = cell_width;
+    place.cell_height = cell_height;
+    int usable_rows = rows - 1;
+    if (cell_width <= 0 || cell_height <= 0 || usable_rows < 1) return place;
+    // The widest picture whose 4:3 height in whole rows still fits.
+    for (int w = columns; w >= 1; --w) {
+        int height = w * cell_width * 3 / 4;
+        int h = (height + cell_height / 2) / cell_height;
+        if (h >= 1 && h <= usable_rows) {
+            place.columns = w;
+            place.rows = h;
+            break;
+        }
+    }
+    if (place.columns < 8) return place;
+    place.fits = true;
+    place.left = (columns - place.columns) / 2;
+    place.top = (usable_rows - place.rows) / 2;
+    return place;
+}
+
+// The picture's dot rows that one of its cell rows shows.
+static void source_rows(const screen_image& image, const picture_place& place, int row, int* first,
+                        int* last) {
+    int height = place.rows * place.cell_height;
+    *first = row * place.cell_height * image.height / height;
+    *last = ((row + 1) * place.cell_height * image.height - 1) / height;
+}
+
+std::vector<bool> changed_picture_rows(const screen_image* before, const screen_image& now,
+                                       const picture_place& place) {
+    std::vector<bool> rows(static_cast<size_t>(place.rows), true);
+    if (!before || before->width != now.width || before->height != now.height ||
+        std::memcmp(before->palette, now.palette, sizeof now.palette) != 0)
+        return rows;
+    for (int r = 0; r < place.rows; ++r) {
+        int first, last;
+        source_rows(now, place, r, &first, &last);
+        size_t from = static_cast<size_t>(first) * now.width;
+        size_t count = static_cast<size_t>(last - first + 1) * now.width;
+        rows[r] = std::memcmp(&before->pixels[from], &now.pixels[from], count) != 0;
+    }
+    return rows;
+}
+
+static ChafaTermInfo* graphics_term_info() {
+    static ChafaTermInfo* info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+    return info;
+}
+
+// Cell rows first to last of the picture as one image at their place.
+static void append_band(const screen_image& image, const picture_place& place,
+                        picture_protocol protocol, int first, int last, std::string& out) {
+    int width = place.columns * place.cell_width;
+    int height = place.rows * place.cell_height;
+    int band_height = (last - first + 1) * place.cell_height;
+    uint32_t colors[256];
+    for (int i = 0; i < 256; ++i) colors[i] = rgb_of_dac(image.palette, i);
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * band_height * 4);
+    for (int y = 0; y < band_height; ++y) {
+        int sy = (first * place.cell_height + y) * image.height / height;
+        const uint8_t* in = &image.pixels[static_cast<size_t>(sy) * image.width];
+        uint8_t* row = &rgba[static_cast<size_t>(y) * width * 4];
+        for (int x = 0; x < width; ++x) {
+            uint32_t c = colors[in[x * image.width / width]];
+            row[x * 4] = static_cast<uint8_t>(c >> 16);
+            row[x * 4 + 1] = static_cast<uint8_t>(c >> 8);
+            row[x * 4 + 2] = static_cast<uint8_t>(c);
+            row[x * 4 + 3] = 255;
+        }
+    }
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+    chafa_canvas_config_set_pixel_mode(config, protocol == picture_protocol::sixel
+                                                   ? CHAFA_PIXEL_MODE_SIXELS
+                                                   : CHAFA_PIXEL_MODE_KITTY);
+    chafa_canvas_config_set_geometry(config, place.columns, last - first + 1);
+    chafa_canvas_config_set_cell_geometry(config, place.cell_width, place.cell_height);
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    ChafaCanvas* canvas = chafa_canvas_new(config);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width,
+                                 band_height, width * 4);
+    GString* printed = chafa_canvas_print(canvas, graphics_term_info());
+    append_move(out, place.top + first, place.left);
+    out.append(printed->str, printed->len);
+    g_string_free(printed, TRUE);
+    chafa_canvas_unref(canvas);
+    chafa_canvas_config_unref(config);
+}
+
+void append_picture_rows(const screen_image& image, const picture_place& place,
+                         picture_protocol protocol, const std::vector<bool>& rows,
+                         std::string& out) {
+    for (int r = 0; r < place.rows;) {
+        if (!rows[r]) {
+            ++r;
+            continue;
+        }
+        int last = r;
+        while (last + 1 < place.rows && rows[last + 1]) ++last;
+        append_band(image, place, protocol, r, last, out);
+        r = last + 1;
+    }
+}

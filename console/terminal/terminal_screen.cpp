@@ -1,0 +1,211 @@
+// Grids, colours and the sequences that update a terminal.
+#include "terminal_screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "code_page.h"
+#include "palette.h"
+
+// ---------------------------------------------------------------- grid
+
+void blank_grid(terminal_grid& grid, int columns, int rows) {
+    grid.columns = columns;
+    grid.rows = rows;
+    grid.cells.assign(static_cast<size_t>(columns) * rows, terminal_cell{});
+    grid.cursor_shown = false;
+    grid.cursor_row = grid.cursor_column = 0;
+}
+
+uint32_t rgb_of_dac(const uint8_t (&dac)[dac_entries][3], int index) {
+    const uint8_t* c = dac[index];
+    return static_cast<uint32_t>(widen_component(c[0])) << 16 |
+           static_cast<uint32_t>(widen_component(c[1])) << 8 | widen_component(c[2]);
+}
+
+// ---------------------------------------------------------------- colours
+
+color_depth color_depth_of(const char* colorterm, const char* term) {
+    std::string c = colorterm ? colorterm : "", t = term ? term : "";
+    if (c == "truecolor" || c == "24bit") return color_depth::direct;
+    if (t.find("256color") != std::string::npos) return color_depth::indexed_256;
+    return color_depth::standard_16;
+}
+
+static int red_of(uint32_t c) {
+    return static_cast<int>(c >> 16 & 255);
+}
+static int green_of(uint32_t c) {
+    return static_cast<int>(c >> 8 & 255);
+}
+static int blue_of(uint32_t c) {
+    return static_cast<int>(c & 255);
+}
+static int distance(uint32_t a, uint32_t b) {
+    int r = red_of(a) - red_of(b), g = green_of(a) - green_of(b), bl = blue_of(a) - blue_of(b);
+    return r * r + g * g + bl * bl;
+}
+
+// The 256-colour palette's fixed part: a 6 x 6 x 6 cube and 24 greys. Its
+// first 16 entries are the terminal's own and are not counted on.
+static uint32_t indexed_color(int i) {
+    static constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+    if (i >= 232) {
+        uint32_t v = static_cast<uint32_t>(8 + 10 * (i - 232));
+        return v << 16 | v << 8 | v;
+    }
+    int n = i - 16;
+    return static_cast<uint32_t>(levels[n / 36]) << 16 |
+           static_cast<uint32_t>(levels[n / 6 % 6]) << 8 | static_cast<uint32_t>(levels[n % 6]);
+}
+
+static int nearest_256(uint32_t c) {
+    int best = 16;
+    for (int i = 17; i < 256; ++i)
+        if (distance(indexed_color(i), c) < distance(indexed_color(best), c)) best = i;
+    return best;
+}
+
+// The 16 colours in the terminal's order (black, red, green, yellow, blue,
+// magenta, cyan, white, then the bright ones), as a VGA shows them.
+static int nearest_16(uint32_t c) {
+    static constexpr int vga_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    int best = 0, best_distance = 1 << 30;
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t* s = standard_colors[vga_of_ansi[i % 8] + (i >= 8 ? 8 : 0)];
+        uint32_t v = static_cast<uint32_t>(widen_component(s[0])) << 16 |
+                     static_cast<uint32_t>(widen_component(s[1])) << 8 | widen_component(s[2]);
+        if (distance(v, c) < best_distance) best = i, best_distance = distance(v, c);
+    }
+    return best;
+}
+
+// SGR parameters for a colour as ink (foreground) or paper (background).
+static void append_color(std::string& out, uint32_t c, bool paper, color_depth depth) {
+    char s[32];
+    switch (depth) {
+    case color_depth::direct:
+        std::snprintf(s, sizeof s, "%d;2;%d;%d;%d", paper ? 48 : 38, red_of(c), green_of(c),
+                      blue_of(c));
+        break;
+    case color_depth::indexed_256:
+        std::snprintf(s, sizeof s, "%d;5;%d", paper ? 48 : 38, nearest_256(c));
+        break;
+    case color_depth::standard_16: {
+        int n = nearest_16(c);
+        std::snprintf(s, sizeof s, "%d", (n < 8 ? (paper ? 40 : 30) : (paper ? 100 : 90)) + n % 8);
+        break;
+    }
+    }
+    out += s;
+}
+
+// ---------------------------------------------------------------- changes
+
+void append_move(std::string& out, int row, int column) {
+    char s[32];
+    std::snprintf(s, sizeof s, "\x1b[%d;%dH", row + 1, column + 1);
+    out += s;
+}
+
+void append_grid_changes(const terminal_grid* before, const terminal_grid& now, color_depth depth,
+                         std::string& out) {
+    bool all = !before || before->columns != now.columns || before->rows != now.rows;
+    bool cursor_was_shown = !all && before->cursor_shown;
+    size_t start = out.size();
+    // The pen as the terminal has it; unknown at the start of a frame.
+    bool pen_known = false;
+    uint32_t ink = 0, paper = 0;
+    int row_at = -1, column_at = -1;
+    for (int row = 0; row < now.rows; ++row)
+        for (int column = 0; column < now.columns; ++column) {
+            const terminal_cell& cell = now.cells[row * now.columns + column];
+            if (!all && before->cells[row * now.columns + column] == cell) continue;
+            if (out.size() == start && cursor_was_shown) out += "\x1b[?25l";
+            if (row != row_at || column != column_at) append_move(out, row, column);
+            if (!pen_known || cell.ink != ink || cell.paper != paper) {
+                out += "\x1b[";
+                if (!pen_known || cell.ink != ink) append_color(out, cell.ink, false, depth);
+                if (!pen_known || cell.paper != paper) {
+                    if (!pen_known || cell.ink != ink) out += ';';
+                    append_color(out, cell.paper, true, depth);
+                }
+                out += 'm';
+                pen_known = true;
+                ink = cell.ink;
+                paper = cell.paper;
+            }
+            char32_t c = cell.character < 0x20 || cell.character == 0x7F ? U' ' : cell.character;
+            append_utf8(out, c);
+            row_at = row;
+            // Autowrap is off: after the last column the cursor stays put.
+            column_at = column + 1 < now.columns ? column + 1 : -1;
+        }
+    bool drawn = out.size() != start;
+    bool moved = all || drawn || before->cursor_row != now.cursor_row ||
+                 before->cursor_column != now.cursor_column;
+    if (now.cursor_shown && (moved || !cursor_was_shown)) {
+        append_move(out, now.cursor_row, now.cursor_column);
+        out += "\x1b[?25h";
+    } else if (!now.cursor_shown && (all || cursor_was_shown)) {
+        out += "\x1b[?25l";
+    }
+}
+
+// ---------------------------------------------------------------- layout
+
+screen_layout layout_of(video_mode mode, int columns, int rows) {
+    mode_geometry g = geometry_of(mode);
+    screen_layout layout;
+    // Mode 13h's cells are twice as wide as high on the screen, as two terminal cells.
+    layout.cell_width = mode == video_mode::mode_13h && columns >= 2 * g.columns ? 2 : 1;
+    int width = g.columns * layout.cell_width;
+    if (columns < width || rows < fewest_rows) return layout;
+    layout.fits = true;
+    layout.shown_rows = rows < g.rows ? rows : g.rows;
+    layout.left = (columns - width) / 2;
+    layout.top = (rows - layout.shown_rows) / 2;
+    return layout;
+}
+
+void follow_rows(screen_layout& layout, int lowest_used_row, int cursor_row) {
+    int lowest = lowest_used_row > cursor_row ? lowest_used_row : cursor_row;
+    int first = lowest - layout.shown_rows + 1;
+    layout.first_row = first > 0 ? first : 0;
+}
+
+void compose_notice(terminal_grid& grid, int columns, int rows, int needed_columns) {
+    blank_grid(grid, columns, rows);
+    char s[96];
+    std::snprintf(s, sizeof s,
+                  "Kolikkari needs a terminal of %d x %d or more; this one is %d x %d.",
+                  needed_columns, fewest_rows, columns, rows);
+    for (int i = 0; s[i] && i < columns; ++i) grid.at(0, i).character = static_cast<uint8_t>(s[i]);
+}
+
+// ---------------------------------------------------------------- text mode
+
+int lowest_text_row(const machine& m) {
+    for (int row = text_rows - 1; row >= 0; --row)
+        for (auto& cell : m.text_cells[row])
+            if ((cell[0] != ' ' && cell[0] != 0) || (cell[1] >> 4 & 7) != 0) return row;
+    return -1;
+}
+
+void compose_text_mode(const machine& m, const screen_layout& layout, terminal_grid& grid) {
+    for (int r = 0; r < layout.shown_rows; ++r) {
+        int row = layout.first_row + r;
+        for (int column = 0; column < text_columns; ++column) {
+            const uint8_t* cell = m.text_cells[row][column];
+            terminal_cell& out = grid.at(layout.top + r, layout.left + column);
+            out.character = cp437_to_unicode(cell[0]);
+            out.ink = rgb_of_dac(m.dac, cell[1] & 15);
+            out.paper = rgb_of_dac(m.dac, cell[1] >> 4 & 7);
+        }
+    }
+    int row = m.cursor_row - 1 - layout.first_row;
+    grid.cursor_shown = m.cursor_visible && row >= 0 && row < layout.shown_rows &&
+                        m.cursor_column >= 1 && m.cursor_column <= text_columns;
+    grid.cursor_row = layout.top + row;
+    grid.cursor_column = layout.left + m.cursor_column - 1;
+}

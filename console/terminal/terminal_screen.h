@@ -1,0 +1,71 @@
+// The terminal as a grid of character cells: what the machine's screen becomes
+// on it, and the escape sequences that bring the terminal from one grid to the
+// next, sending only the cells that changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine.h"
+
+// Colours as 0xRRGGBB.
+struct terminal_cell {
+    char32_t character = U' ';
+    uint32_t ink = 0xAAAAAA;
+    uint32_t paper = 0;
+    bool operator==(const terminal_cell&) const = default;
+};
+
+struct terminal_grid {
+    int columns = 0, rows = 0;
+    std::vector<terminal_cell> cells; // row by row
+    bool cursor_shown = false;
+    int cursor_row = 0, cursor_column = 0; // 0-based, in terminal cells
+    terminal_cell& at(int row, int column) { return cells[row * columns + column]; }
+};
+
+void blank_grid(terminal_grid& grid, int columns, int rows);
+
+// How many colours the terminal shows, as COLORTERM and TERM say.
+enum class color_depth { direct, indexed_256, standard_16 };
+color_depth color_depth_of(const char* colorterm, const char* term);
+
+// The escape sequences that turn the terminal showing before into now; with
+// before null or of another size, every cell is sent.
+void append_grid_changes(const terminal_grid* before, const terminal_grid& now, color_depth depth,
+                         std::string& out);
+
+// Moves the terminal's cursor to a cell (0-based).
+void append_move(std::string& out, int row, int column);
+
+// ---------------------------------------------------------------- layout
+
+// Where the machine's text grid goes on the terminal: each PC cell becomes
+// cell_width terminal cells side by side (2 for mode 13h's 40 columns where
+// there is room), centred; when the terminal has fewer rows than the mode,
+// only shown_rows of them, from first_row (0-based) on.
+struct screen_layout {
+    bool fits = false;
+    int cell_width = 1;
+    int left = 0, top = 0;
+    int first_row = 0, shown_rows = 0;
+};
+
+// The fewest terminal rows that show a mode; fewer get the one-line notice.
+constexpr int fewest_rows = 10;
+
+screen_layout layout_of(video_mode mode, int columns, int rows);
+// The layout with first_row moved so that the lowest row in use and the
+// cursor row (-1 for none) are on the terminal.
+void follow_rows(screen_layout& layout, int lowest_used_row, int cursor_row);
+// The one line that says the terminal is too small.
+void compose_notice(terminal_grid& grid, int columns, int rows, int needed_columns);
+
+// The text mode: every cell's character in its colours; the hardware cursor.
+void compose_text_mode(const machine& m, const screen_layout& layout, terminal_grid& grid);
+// The lowest text row (0-based) that is not blank, -1 for none.
+int lowest_text_row(const machine& m);
+
+// A colour of the machine's colour table as 0xRRGGBB.
+uint32_t rgb_of_dac(const uint8_t (&dac)[dac_entries][3], int index);
