@@ -1,0 +1,96 @@
+// The bytes a terminal sends, as PC keys: every key the front end reads, as
+// the shared table of key names gives it.
+#include <gtest/gtest.h>
+
+#include "key_names.h"
+#include "terminal_keys.h"
+
+static std::vector<terminal_input> keys_of(const std::string& bytes, bool wait_ran_out = false) {
+    key_reader reader;
+    std::vector<terminal_input> out;
+    read_keys(reader, bytes.data(), bytes.size(), out);
+    if (wait_ran_out) flush_keys(reader, out);
+    return out;
+}
+
+static std::string text_of(const std::vector<terminal_input>& keys) {
+    std::string s;
+    for (const terminal_input& k : keys) {
+        if (k.kind == input_kind::switch_off) {
+            s += "[off]";
+            continue;
+        }
+        s += "[" + std::to_string(static_cast<int>(k.key.kind)) + ":" +
+             std::to_string(k.key.ascii) + ":" + std::to_string(k.key.scan) + "]";
+    }
+    return s;
+}
+
+static std::string named(const std::string& name) {
+    key_entry key;
+    EXPECT_TRUE(key_of_name(name, &key)) << name;
+    return text_of({{input_kind::key, key}});
+}
+
+static std::string character(uint8_t b) {
+    return text_of({{input_kind::key, key_of_character(b)}});
+}
+
+TEST(terminal_keys, sequences_and_control_bytes_give_the_named_keys) {
+    const struct {
+        const char* bytes;
+        const char* name;
+    } cases[] = {
+        {"\r", "Enter"},          {"\x7f", "Backspace"},    {"\b", "Backspace"},
+        {"\t", "Tab"},            {"\x1b[Z", "Shift-Tab"},  {"\x1b[A", "Up"},
+        {"\x1bOB", "Down"},       {"\x1b[C", "Right"},      {"\x1b[D", "Left"},
+        {"\x1b[H", "Home"},       {"\x1b[F", "End"},        {"\x1b[1~", "Home"},
+        {"\x1b[4~", "End"},       {"\x1bOH", "Home"},       {"\x1b[2~", "Ins"},
+        {"\x1b[3~", "Del"},       {"\x1b[5~", "PgUp"},      {"\x1b[6~", "PgDn"},
+        {"\x1b[1;5D", "Ctrl-Left"}, {"\x1b[1;5C", "Ctrl-Right"}, {"\x1b[1;5H", "Ctrl-Home"},
+        {"\x1b[4;5~", "Ctrl-End"}, {"\x1b[1;2A", "Up"},     {"\x1bOP", "F1"},
+        {"\x1bOS", "F4"},         {"\x1b[[A", "F1"},        {"\x1b[[E", "F5"},
+        {"\x1b[15~", "F5"},       {"\x1b[17~", "F6"},       {"\x1b[21~", "F10"},
+        {"\x1b[23~", "F11"},      {"\x1b[24~", "F12"},      {"\x03", "Ctrl-C"},
+        {"\x01", "Ctrl-A"},       {"\x1a", "Ctrl-Z"},       {"\x1bx", "Alt-X"},
+        {"\x1bQ", "Alt-Q"},       {"\x1c", "Ctrl-Break"},
+    };
+    for (auto& c : cases) EXPECT_EQ(text_of(keys_of(c.bytes)), named(c.name)) << c.name;
+}
+
+TEST(terminal_keys, characters_arrive_in_code_page_437) {
+    EXPECT_EQ(text_of(keys_of("a")), character('a'));
+    EXPECT_EQ(text_of(keys_of("ä")), character(0x84));
+    EXPECT_EQ(text_of(keys_of("ö")), character(0x94));
+    EXPECT_EQ(text_of(keys_of("Ä")), character(0x8E));
+    EXPECT_EQ(text_of(keys_of("5.5")), character('5') + character('.') + character('5'));
+    EXPECT_EQ(text_of(keys_of("€")), "") << "a character the code page lacks gives no key";
+}
+
+TEST(terminal_keys, a_lone_escape_is_esc_once_the_wait_runs_out) {
+    EXPECT_EQ(text_of(keys_of("\x1b")), "") << "it may still become a sequence";
+    EXPECT_EQ(text_of(keys_of("\x1b", true)), named("Esc"));
+    EXPECT_EQ(text_of(keys_of("\x1b\x1b", true)), named("Esc") + named("Esc"));
+    // A sequence cut short by the wait is dropped, not typed.
+    EXPECT_EQ(text_of(keys_of("\x1b[1;", true)), "");
+}
+
+TEST(terminal_keys, a_sequence_split_over_two_reads_is_one_key) {
+    key_reader reader;
+    std::vector<terminal_input> out;
+    read_keys(reader, "\x1b[", 2, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(keys_pending(reader));
+    read_keys(reader, "A\xc3", 2, out);
+    read_keys(reader, "\xa4", 1, out);
+    EXPECT_EQ(text_of(out), named("Up") + character(0x84));
+    EXPECT_FALSE(keys_pending(reader));
+}
+
+TEST(terminal_keys, ctrl_alt_q_switches_off_and_answers_are_no_keys) {
+    EXPECT_EQ(text_of(keys_of("\x1b\x11")), "[off]");
+    // The terminal's answers to the front end's questions, arriving late.
+    EXPECT_EQ(text_of(keys_of("\x1b[?62;4c")), "");
+    EXPECT_EQ(text_of(keys_of("\x1b_Gi=31;OK\x1b\\")), "");
+    EXPECT_EQ(text_of(keys_of("\x1b[?62;4cx")), character('x'));
+}

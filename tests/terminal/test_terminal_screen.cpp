@@ -1,0 +1,114 @@
+// Cells to the terminal: only what changed is sent, colours in the depth the
+// terminal has, and the machine's grid fitted to the terminal's size.
+#include <gtest/gtest.h>
+
+#include "terminal_screen.h"
+
+static terminal_grid grid_of(int columns, int rows) {
+    terminal_grid g;
+    blank_grid(g, columns, rows);
+    return g;
+}
+
+TEST(terminal_screen, only_changed_cells_are_sent) {
+    terminal_grid before = grid_of(80, 25), now = before;
+    std::string out;
+    append_grid_changes(&before, now, color_depth::direct, out);
+    EXPECT_EQ(out, "") << "a screen that did not change sends nothing";
+
+    now.at(3, 10).character = U'ä';
+    now.at(3, 11).character = U'╔';
+    now.at(3, 11).ink = 0xFFFF55;
+    append_grid_changes(&before, now, color_depth::direct, out);
+    EXPECT_EQ(out, "\x1b[4;11H\x1b[38;2;170;170;170;48;2;0;0;0mä\x1b[38;2;255;255;85m╔");
+}
+
+TEST(terminal_screen, the_cursor_is_shown_where_the_grid_has_it) {
+    terminal_grid before = grid_of(80, 25), now = before;
+    now.cursor_shown = true;
+    now.cursor_row = 2;
+    now.cursor_column = 5;
+    std::string out;
+    append_grid_changes(&before, now, color_depth::direct, out);
+    EXPECT_EQ(out, "\x1b[3;6H\x1b[?25h");
+    out.clear();
+    append_grid_changes(&now, now, color_depth::direct, out);
+    EXPECT_EQ(out, "");
+    before = now;
+    now.cursor_shown = false;
+    out.clear();
+    append_grid_changes(&before, now, color_depth::direct, out);
+    EXPECT_EQ(out, "\x1b[?25l");
+}
+
+TEST(terminal_screen, colours_in_the_depth_the_terminal_has) {
+    EXPECT_EQ(color_depth_of("truecolor", "xterm"), color_depth::direct);
+    EXPECT_EQ(color_depth_of("24bit", "xterm-256color"), color_depth::direct);
+    EXPECT_EQ(color_depth_of(nullptr, "xterm-256color"), color_depth::indexed_256);
+    EXPECT_EQ(color_depth_of("", "linux"), color_depth::standard_16);
+    EXPECT_EQ(color_depth_of(nullptr, nullptr), color_depth::standard_16);
+
+    const struct {
+        uint32_t color;
+        color_depth depth;
+        const char* sgr;
+    } cases[] = {
+        {0xAA0000, color_depth::standard_16, "31"},         // VGA red
+        {0xAA5500, color_depth::standard_16, "33"},         // VGA brown
+        {0xFFFF55, color_depth::standard_16, "93"},         // VGA yellow
+        {0x5555FF, color_depth::standard_16, "94"},         // VGA light blue
+        {0xAA0000, color_depth::indexed_256, "38;5;124"},   // nearest 175, 0, 0
+        {0xFFFFFF, color_depth::indexed_256, "38;5;231"},
+        {0x555555, color_depth::indexed_256, "38;5;240"},   // the grey 88, 88, 88
+        {0x123456, color_depth::direct, "38;2;18;52;86"},
+    };
+    for (auto& c : cases) {
+        terminal_grid before = grid_of(1, 1), now = before;
+        now.at(0, 0).ink = c.color;
+        std::string out;
+        append_grid_changes(&before, now, c.depth, out);
+        EXPECT_NE(out.find(std::string("\x1b[") + c.sgr + ";"), std::string::npos)
+            << c.sgr << " in " << out.substr(1);
+    }
+}
+
+TEST(terminal_screen, the_grid_of_each_mode_fits_the_terminal) {
+    const struct {
+        video_mode mode;
+        int columns, rows;
+        bool fits;
+        int cell_width, left, top, shown_rows;
+    } cases[] = {
+        {video_mode::text, 80, 25, true, 1, 0, 0, 25},
+        {video_mode::text, 100, 30, true, 1, 10, 2, 25},
+        {video_mode::text, 80, 24, true, 1, 0, 0, 24},  // one row short: a window of rows
+        {video_mode::text, 79, 25, false, 1, 0, 0, 0},
+        {video_mode::mode_13h, 80, 25, true, 2, 0, 0, 25}, // 40 columns as 80
+        {video_mode::mode_13h, 60, 25, true, 1, 10, 0, 25}, // too narrow for two: one each
+        {video_mode::mode_13h, 39, 25, false, 1, 0, 0, 0},
+        {video_mode::mode_12h, 80, 30, true, 1, 0, 0, 30},
+        {video_mode::mode_12h, 80, 24, true, 1, 0, 0, 24},
+        {video_mode::mode_12h, 80, 9, false, 1, 0, 0, 0},
+    };
+    for (auto& c : cases) {
+        screen_layout l = layout_of(c.mode, c.columns, c.rows);
+        std::string where = std::to_string(static_cast<int>(c.mode)) + " on " +
+                            std::to_string(c.columns) + " x " + std::to_string(c.rows);
+        EXPECT_EQ(l.fits, c.fits) << where;
+        if (!c.fits) continue;
+        EXPECT_EQ(l.cell_width, c.cell_width) << where;
+        EXPECT_EQ(l.left, c.left) << where;
+        EXPECT_EQ(l.top, c.top) << where;
+        EXPECT_EQ(l.shown_rows, c.shown_rows) << where;
+    }
+}
+
+TEST(terminal_screen, a_short_terminal_follows_the_lowest_row_in_use) {
+    screen_layout l = layout_of(video_mode::mode_12h, 80, 24);
+    follow_rows(l, 26, -1); // the progress bar on row 27 of 30
+    EXPECT_EQ(l.first_row, 3);
+    follow_rows(l, 5, -1);
+    EXPECT_EQ(l.first_row, 0);
+    follow_rows(l, 5, 29);
+    EXPECT_EQ(l.first_row, 6) << "the cursor row counts too";
+}
