@@ -11,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/ioctl.h>
 
 #include "pty_terminal.h"
 #include "terminal_screen.h"
@@ -72,6 +73,16 @@ static std::string joined(const std::vector<std::string>& rows) {
     std::string s;
     for (const std::string& r : rows) s += "|" + r + "\n";
     return s;
+}
+
+// Reads until a text row of the mode holds text, at most ms.
+static bool comes_to_hold(pty_terminal& t, video_mode mode, const std::string& text, int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        for (const std::string& row : machine_rows(t, mode))
+            if (row.find(text) != std::string::npos) return true;
+        if (!t.pump(10)) return false;
+    }
+    return false;
 }
 
 // Reads until the terminal shows exactly the rows expected, at most ms.
@@ -164,4 +175,180 @@ TEST(terminal_run, a_whole_conversion_shows_what_the_driver_reads) {
     ASSERT_TRUE(t.wait_for_end(real_ms(10000)));
     EXPECT_EQ(t.exit_status, 0);
     expect_given_back(t);
+}
+
+// ---------------------------------------------------------------- ways out
+
+TEST(terminal_run, a_run_time_error_is_reported_and_the_terminal_given_back) {
+    pty_terminal t(columns, lines, answers::plain);
+    std::vector<std::string> e = environment(false);
+    e.push_back("COMSPEC=/no/such/interpreter");
+    t.start(build_dir + "/rahvik", run_folder("run-time-error"), e);
+    ASSERT_TRUE(t.wait_for("Hit any key to return to system", 10000)) << joined(t.all_rows());
+    EXPECT_TRUE(t.shows("Illegal function call in module RAHVIK   at address "));
+    // The prompt drops what was typed before it; a key after it ends the program.
+    for (int waited = 0; waited < 500; waited += 10) t.pump(10);
+    t.send("x");
+    ASSERT_TRUE(t.wait_for_end(10000));
+    EXPECT_EQ(t.exit_status, 0);
+    expect_given_back(t);
+    // The report also went to standard output, which comes out on the
+    // terminal's own screen once the drawing has left it.
+    size_t left = t.output.rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_NE(t.output.find("Illegal function call in module RAHVIK", left), std::string::npos);
+    EXPECT_TRUE(t.shows("Illegal function call in module RAHVIK"));
+}
+
+TEST(terminal_run, signals_and_ctrl_alt_q_switch_the_machine_off) {
+    const struct {
+        const char* way;
+        int signal; // 0: the keys instead
+        const char* keys;
+    } ways[] = {
+        {"SIGHUP", SIGHUP, ""},
+        {"SIGTERM", SIGTERM, ""},
+        {"SIGINT", SIGINT, ""},
+        {"Ctrl-Alt-Q", 0, "\x1b\x11"},
+    };
+    for (auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        pty_terminal t(columns, lines, answers::plain);
+        t.start(build_dir + "/rahvik", run_folder(std::string("off-") + way.way), environment(false));
+        ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
+        t.send(" ");
+        ASSERT_TRUE(comes_to_hold(t, video_mode::mode_13h, "File allocation table overloaded.", 10000));
+        if (way.signal)
+            kill(t.pid, way.signal);
+        else
+            t.send(way.keys);
+        ASSERT_TRUE(t.wait_for_end(10000));
+        EXPECT_EQ(t.exit_status, 0);
+        expect_given_back(t);
+    }
+}
+
+TEST(terminal_run, ctrl_c_is_a_key_of_the_pc_not_an_interrupt) {
+    pty_terminal t(columns, lines, answers::plain);
+    t.start(build_dir + "/rahvik", run_folder("ctrl-c"), environment(false));
+    ASSERT_TRUE(t.wait_for("▀", 10000));
+    t.send(" ");
+    ASSERT_TRUE(comes_to_hold(t, video_mode::mode_13h, "File allocation table overloaded.", 10000));
+    // Any key ends the warning; Ctrl-C is one.
+    t.send("\x03");
+    EXPECT_TRUE(t.wait_for("Tervetuloa", 10000)) << joined(t.all_rows());
+    EXPECT_LT(t.exit_status, 0) << "rahvik ended";
+}
+
+// ---------------------------------------------------------------- pictures
+
+// The title picture by tauluri on a terminal that answers as given.
+static void show_title(pty_terminal& t, const std::string& name) {
+    t.start(build_dir + "/tauluri", run_folder(name), environment(false));
+    // A plain terminal's question is over once the picture is drawn; give the
+    // silent one its wait.
+    for (int waited = 0; waited < 3000; waited += 10) t.pump(10);
+}
+
+static void end_title(pty_terminal& t) {
+    t.send(" ");
+    ASSERT_TRUE(t.wait_for_end(10000));
+    EXPECT_EQ(t.exit_status, 0);
+    expect_given_back(t);
+}
+
+// Every DCS and APC string in the output ends; their count.
+static int strings_in(const std::string& o, const std::string& start) {
+    int count = 0;
+    for (size_t at = o.find(start); at != std::string::npos; at = o.find(start, at + 1)) {
+        ++count;
+        EXPECT_NE(o.find("\x1b\\", at), std::string::npos) << "a string that never ends";
+    }
+    return count;
+}
+
+TEST(terminal_run, a_sixel_terminal_gets_the_picture_as_large_as_four_to_three_allows) {
+    pty_terminal t(columns, lines, answers::sixel);
+    show_title(t, "sixel");
+    const std::string& o = t.output;
+    EXPECT_GE(strings_in(o, "\x1bP"), 1);
+    // Raster attributes: the picture's size in dots, in a 100 x 30 terminal of 8 x 16 cells.
+    size_t at = o.find("q\"1;1;");
+    ASSERT_NE(at, std::string::npos) << "no sixel image";
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(o.c_str() + at + 6, "%d;%d", &width, &height), 2);
+    EXPECT_LE(width, columns * 8);
+    EXPECT_LE(height, (lines - 1) * 16);
+    EXPECT_NEAR(static_cast<double>(width) / height, 4.0 / 3.0, 0.05);
+    EXPECT_GE(height, (lines - 2) * 16) << "as large as the terminal allows";
+    EXPECT_FALSE(t.shows("▀")) << "no symbols besides";
+    end_title(t);
+}
+
+TEST(terminal_run, a_kitty_terminal_gets_the_picture_in_kitty_graphics) {
+    pty_terminal t(columns, lines, answers::kitty);
+    show_title(t, "kitty");
+    const std::string& o = t.output;
+    size_t at = o.find("\x1b_Ga=T");
+    ASSERT_NE(at, std::string::npos) << "no kitty image";
+    EXPECT_GE(strings_in(o.substr(at), "\x1b_G"), 1);
+    size_t size = o.find("s=", at), rows = o.find("v=", at);
+    ASSERT_NE(size, std::string::npos);
+    ASSERT_NE(rows, std::string::npos);
+    int width = std::atoi(o.c_str() + size + 2), height = std::atoi(o.c_str() + rows + 2);
+    EXPECT_LE(width, columns * 8);
+    EXPECT_LE(height, (lines - 1) * 16);
+    EXPECT_NEAR(static_cast<double>(width) / height, 4.0 / 3.0, 0.05);
+    end_title(t);
+}
+
+// The picture as symbols fills the layout's block and nothing beside it.
+static void expect_symbols_in_layout(pty_terminal& t, int columns_now, int rows_now) {
+    screen_layout layout = layout_of(video_mode::mode_13h, columns_now, rows_now);
+    int inside = 0, drawn = 0;
+    for (int r = 0; r < rows_now; ++r)
+        for (int c = 0; c < columns_now; ++c) {
+            VTermScreenCell cell;
+            vterm_screen_get_cell(t.screen, VTermPos{r, c}, &cell);
+            bool in = r >= layout.top && r < layout.top + layout.shown_rows && c >= layout.left &&
+                      c < layout.left + 40 * layout.cell_width;
+            bool ink = cell.chars[0] && cell.chars[0] != ' ';
+            if (!in) {
+                EXPECT_FALSE(ink) << "drawn outside the picture at " << r << ", " << c;
+                continue;
+            }
+            ++inside;
+            drawn += ink;
+        }
+    EXPECT_GT(drawn, inside / 2) << joined(t.all_rows());
+}
+
+TEST(terminal_run, a_plain_terminal_gets_symbols_sized_to_it_and_redrawn_when_it_resizes) {
+    for (answers a : {answers::plain, answers::silent}) {
+        SCOPED_TRACE(a == answers::plain ? "plain" : "silent");
+        pty_terminal t(columns, lines, a);
+        show_title(t, a == answers::plain ? "plain" : "silent");
+        EXPECT_EQ(t.output.find("\x1bP"), std::string::npos) << "a sixel to a plain terminal";
+        EXPECT_EQ(t.output.find("\x1b_Ga=T"), std::string::npos) << "kitty graphics";
+        expect_symbols_in_layout(t, columns, lines);
+
+        // Narrower: mode 13h's cells one column each.
+        winsize w{};
+        w.ws_col = 60;
+        w.ws_row = 25;
+        vterm_set_size(t.vt, 25, 60);
+        t.columns = 60;
+        t.rows = 25;
+        ioctl(t.master, TIOCSWINSZ, &w);
+        for (int waited = 0; waited < 1000; waited += 10) t.pump(10);
+        expect_symbols_in_layout(t, 60, 25);
+        end_title(t);
+    }
+}
+
+TEST(terminal_run, a_terminal_too_small_gets_a_one_line_notice) {
+    pty_terminal t(30, 8, answers::plain);
+    show_title(t, "small");
+    EXPECT_EQ(t.row_text(0), "Kolikkari needs a terminal of") << joined(t.all_rows());
+    end_title(t);
 }
