@@ -96,6 +96,9 @@ struct display_state {
     screen_image image;
     screen_image sent; // the picture last sent in pixels
     bool sent_valid = false;
+    screen_image celled; // the graphics screen the shown cells were made from
+    screen_layout celled_layout;
+    bool celled_valid = false;
     bool redraw = true;
     uint32_t shown_change = 0;
     video_mode shown_mode = video_mode::text;
@@ -348,16 +351,28 @@ static void draw_cells(display_state& d, const machine& m, std::string& out) {
     terminal_grid grid;
     blank_grid(grid, d.columns, d.rows);
     screen_layout layout = layout_of(m.mode, d.columns, d.rows);
+    bool celled = false;
     if (!layout.fits) {
         compose_notice(grid, d.columns, d.rows, geometry_of(m.mode).columns);
     } else if (m.mode == video_mode::text) {
         follow_rows(layout, lowest_text_row(m), m.cursor_visible ? m.cursor_row - 1 : -1);
         compose_text_mode(m, layout, grid);
     } else {
+        int cell_height = geometry_of(m.mode).cell_height;
         render_screen(m, d.image);
-        follow_rows(layout, lowest_drawn_row(d.image, geometry_of(m.mode).cell_height), -1);
-        compose_graphics_mode(m, d.image, layout, grid);
+        follow_rows(layout, lowest_drawn_row(d.image, cell_height), -1);
+        // Rows whose dots stayed keep their cells: libchafa runs on the changed ones only.
+        bool same = d.celled_valid && d.shown_valid && d.shown.columns == d.columns &&
+                    d.shown.rows == d.rows && d.celled_layout == layout;
+        if (same) grid.cells = d.shown.cells;
+        std::vector<bool> rows =
+            changed_text_rows(same ? &d.celled : nullptr, d.image, layout, cell_height);
+        compose_graphics_mode(d.image, m.mode, layout, rows, grid);
+        std::swap(d.celled, d.image);
+        d.celled_layout = layout;
+        celled = true;
     }
+    d.celled_valid = celled;
     append_grid_changes(d.shown_valid ? &d.shown : nullptr, grid, d.depth, out);
     d.shown = std::move(grid);
     d.shown_valid = true;

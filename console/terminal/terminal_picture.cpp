@@ -86,6 +86,7 @@ static ChafaCanvas* symbol_canvas_of(int columns, int rows) {
     chafa_canvas_config_set_geometry(config, columns, rows);
     chafa_canvas_config_set_symbol_map(config, map);
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
     symbols.canvas = chafa_canvas_new(config);
     symbols.columns = columns;
     symbols.rows = rows;
@@ -94,13 +95,15 @@ static ChafaCanvas* symbol_canvas_of(int columns, int rows) {
     return symbols.canvas;
 }
 
-void compose_graphics_mode(const machine& m, const screen_image& image, const screen_layout& layout,
-                           terminal_grid& grid) {
-    mode_geometry g = geometry_of(m.mode);
+void compose_graphics_mode(const screen_image& image, video_mode mode, const screen_layout& layout,
+                           const std::vector<bool>& rows_wanted, terminal_grid& grid) {
+    mode_geometry g = geometry_of(mode);
     int columns = g.columns * layout.cell_width;
-    ChafaCanvas* canvas = nullptr;
     for (int r = 0; r < layout.shown_rows; ++r) {
+        if (!rows_wanted[r]) continue;
         int row = layout.first_row + r;
+        // Symbols are chosen cell by cell: one row's canvas is enough.
+        ChafaCanvas* canvas = nullptr;
         for (int column = 0; column < g.columns; ++column) {
             int color = 0;
             int code = glyph_at(image, g.cell_height, row, column, &color);
@@ -115,24 +118,36 @@ void compose_graphics_mode(const machine& m, const screen_image& image, const sc
                 continue;
             }
             if (!canvas) {
-                canvas = symbol_canvas_of(columns, layout.shown_rows);
-                int first_y = layout.first_row * g.cell_height;
-                int height = layout.shown_rows * g.cell_height;
-                std::vector<uint8_t> rgba = rgba_of(image, first_y, height);
+                canvas = symbol_canvas_of(columns, 1);
+                std::vector<uint8_t> rgba = rgba_of(image, row * g.cell_height, g.cell_height);
                 chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(),
-                                             image.width, height, image.width * 4);
+                                             image.width, g.cell_height, image.width * 4);
             }
             for (int k = 0; k < layout.cell_width; ++k) {
                 int cx = column * layout.cell_width + k;
                 gint ink = 0, paper = 0;
-                chafa_canvas_get_colors_at(canvas, cx, r, &ink, &paper);
+                chafa_canvas_get_colors_at(canvas, cx, 0, &ink, &paper);
                 terminal_cell& out = grid.at(layout.top + r, x + k);
-                out.character = chafa_canvas_get_char_at(canvas, cx, r);
+                out.character = chafa_canvas_get_char_at(canvas, cx, 0);
                 out.ink = ink < 0 ? 0 : static_cast<uint32_t>(ink);
                 out.paper = paper < 0 ? 0 : static_cast<uint32_t>(paper);
             }
         }
     }
+}
+
+std::vector<bool> changed_text_rows(const screen_image* before, const screen_image& now,
+                                    const screen_layout& layout, int cell_height) {
+    std::vector<bool> rows(static_cast<size_t>(layout.shown_rows), true);
+    if (!before || before->width != now.width || before->height != now.height ||
+        std::memcmp(before->palette, now.palette, sizeof now.palette) != 0)
+        return rows;
+    for (int r = 0; r < layout.shown_rows; ++r) {
+        size_t from = static_cast<size_t>((layout.first_row + r) * cell_height) * now.width;
+        size_t count = static_cast<size_t>(cell_height) * now.width;
+        rows[r] = std::memcmp(&before->pixels[from], &now.pixels[from], count) != 0;
+    }
+    return rows;
 }
 
 // ---------------------------------------------------------------- pictures

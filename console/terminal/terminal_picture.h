@@ -12,9 +12,14 @@
 enum class picture_protocol { symbols, sixel, kitty };
 
 // Mode 13h or 12h as cells: every cell that holds a glyph of the font is that
-// character in its colour on colour 0, the rest colour block symbols.
-void compose_graphics_mode(const machine& m, const screen_image& image, const screen_layout& layout,
-                           terminal_grid& grid);
+// character in its colour on colour 0, the rest colour block symbols. Only
+// the shown rows marked in rows_wanted are written; the rest of grid stays.
+void compose_graphics_mode(const screen_image& image, video_mode mode, const screen_layout& layout,
+                           const std::vector<bool>& rows_wanted, terminal_grid& grid);
+// Which shown rows of the layout differ between two screens of the same
+// mode; all of them when there is no before or the colour tables differ.
+std::vector<bool> changed_text_rows(const screen_image* before, const screen_image& now,
+                                    const screen_layout& layout, int cell_height);
 // The lowest text row (0-based) of the graphics mode with a dot on it, -1 for none.
 int lowest_drawn_row(const screen_image& image, int cell_height);
 

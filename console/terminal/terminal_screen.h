@@ -50,6 +50,7 @@ struct screen_layout {
     int cell_width = 1;
     int left = 0, top = 0;
     int first_row = 0, shown_rows = 0;
+    bool operator==(const screen_layout&) const = default;
 };
 
 // The fewest terminal rows that show a mode; fewer get the one-line notice.

@@ -29,8 +29,8 @@ struct pty_terminal {
     VTerm* vt = nullptr;
     VTermScreen* screen = nullptr;
     answers answer = answers::plain;
-    std::string output;  // every byte the program sent
-    termios before{};    // the terminal's modes before the program started
+    std::string output; // every byte the program sent
+    termios before{};   // the terminal's modes before the program started
     bool alternate = false, cursor_visible = true;
     int bells = 0;
     int columns = 0, rows = 0;
@@ -97,8 +97,10 @@ struct pty_terminal {
         size_t at = 0;
         while (at < s.size()) {
             ssize_t n = write(master, s.data() + at, s.size() - at);
-            if (n > 0) at += static_cast<size_t>(n);
-            else if (errno != EAGAIN && errno != EINTR) return;
+            if (n > 0)
+                at += static_cast<size_t>(n);
+            else if (errno != EAGAIN && errno != EINTR)
+                return;
         }
     }
 

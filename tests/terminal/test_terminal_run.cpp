@@ -87,8 +87,7 @@ static bool comes_to_hold(pty_terminal& t, video_mode mode, const std::string& t
 
 // Reads until the terminal shows exactly the rows expected, at most ms.
 static ::testing::AssertionResult comes_to_show(pty_terminal& t, video_mode mode,
-                                                const std::vector<std::string>& expected,
-                                                int ms) {
+                                                const std::vector<std::string>& expected, int ms) {
     for (int waited = 0; waited < ms; waited += 5) {
         if (machine_rows(t, mode) == expected) return ::testing::AssertionSuccess();
         t.pump(5);
@@ -214,10 +213,12 @@ TEST(terminal_run, signals_and_ctrl_alt_q_switch_the_machine_off) {
     for (auto& way : ways) {
         SCOPED_TRACE(way.way);
         pty_terminal t(columns, lines, answers::plain);
-        t.start(build_dir + "/rahvik", run_folder(std::string("off-") + way.way), environment(false));
+        t.start(build_dir + "/rahvik", run_folder(std::string("off-") + way.way),
+                environment(false));
         ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
         t.send(" ");
-        ASSERT_TRUE(comes_to_hold(t, video_mode::mode_13h, "File allocation table overloaded.", 10000));
+        ASSERT_TRUE(
+            comes_to_hold(t, video_mode::mode_13h, "File allocation table overloaded.", 10000));
         if (way.signal)
             kill(t.pid, way.signal);
         else

@@ -53,13 +53,13 @@ TEST(terminal_screen, colours_in_the_depth_the_terminal_has) {
         color_depth depth;
         const char* sgr;
     } cases[] = {
-        {0xAA0000, color_depth::standard_16, "31"},         // VGA red
-        {0xAA5500, color_depth::standard_16, "33"},         // VGA brown
-        {0xFFFF55, color_depth::standard_16, "93"},         // VGA yellow
-        {0x5555FF, color_depth::standard_16, "94"},         // VGA light blue
-        {0xAA0000, color_depth::indexed_256, "38;5;124"},   // nearest 175, 0, 0
+        {0xAA0000, color_depth::standard_16, "31"},       // VGA red
+        {0xAA5500, color_depth::standard_16, "33"},       // VGA brown
+        {0xFFFF55, color_depth::standard_16, "93"},       // VGA yellow
+        {0x5555FF, color_depth::standard_16, "94"},       // VGA light blue
+        {0xAA0000, color_depth::indexed_256, "38;5;124"}, // nearest 175, 0, 0
         {0xFFFFFF, color_depth::indexed_256, "38;5;231"},
-        {0x555555, color_depth::indexed_256, "38;5;240"},   // the grey 88, 88, 88
+        {0x555555, color_depth::indexed_256, "38;5;240"}, // the grey 88, 88, 88
         {0x123456, color_depth::direct, "38;2;18;52;86"},
     };
     for (auto& c : cases) {
@@ -81,9 +81,9 @@ TEST(terminal_screen, the_grid_of_each_mode_fits_the_terminal) {
     } cases[] = {
         {video_mode::text, 80, 25, true, 1, 0, 0, 25},
         {video_mode::text, 100, 30, true, 1, 10, 2, 25},
-        {video_mode::text, 80, 24, true, 1, 0, 0, 24},  // one row short: a window of rows
+        {video_mode::text, 80, 24, true, 1, 0, 0, 24}, // one row short: a window of rows
         {video_mode::text, 79, 25, false, 1, 0, 0, 0},
-        {video_mode::mode_13h, 80, 25, true, 2, 0, 0, 25}, // 40 columns as 80
+        {video_mode::mode_13h, 80, 25, true, 2, 0, 0, 25},  // 40 columns as 80
         {video_mode::mode_13h, 60, 25, true, 1, 10, 0, 25}, // too narrow for two: one each
         {video_mode::mode_13h, 39, 25, false, 1, 0, 0, 0},
         {video_mode::mode_12h, 80, 30, true, 1, 0, 0, 30},
