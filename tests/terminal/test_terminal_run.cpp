@@ -241,6 +241,61 @@ TEST(terminal_run, ctrl_c_is_a_key_of_the_pc_not_an_interrupt) {
     EXPECT_LT(t.exit_status, 0) << "rahvik ended";
 }
 
+TEST(terminal_run, a_beep_rings_the_terminal_bell) {
+    pty_terminal t(columns, lines, answers::plain);
+    t.start(build_dir + "/rahvik", run_folder("bell"), environment(false));
+    ASSERT_TRUE(t.wait_for("▀", 10000));
+    t.send(" ");
+    ASSERT_TRUE(comes_to_hold(t, video_mode::mode_13h, "File allocation table overloaded.", 10000));
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for("Tervetuloa", 10000));
+    // The welcome reads no keys while it waits: the 16th finds the buffer full and beeps.
+    EXPECT_EQ(t.bells, 0);
+    t.send(std::string(20, 'x'));
+    for (int waited = 0; waited < 2000 && t.bells == 0; waited += 10) t.pump(10);
+    EXPECT_GE(t.bells, 1);
+}
+
+// Every process of the session whose name is name.
+static std::vector<pid_t> processes_named(pid_t session, const std::string& name) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string pid = entry.path().filename();
+        if (pid.empty() || pid[0] < '0' || pid[0] > '9') continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        long sid = 0;
+        char state;
+        long parent, group;
+        if (std::sscanf(stat.c_str() + close + 2, "%c %ld %ld %ld", &state, &parent, &group,
+                        &sid) != 4)
+            continue;
+        if (sid == session && stat.substr(open + 1, close - open - 1) == name)
+            found.push_back(std::stoi(pid));
+    }
+    return found;
+}
+
+TEST(terminal_run, the_viewer_killed_leaves_the_calculator_drawing) {
+    pty_terminal t(columns, lines, answers::plain);
+    t.start(build_dir + "/rahvik", run_folder("viewer-killed"), environment(false));
+    ASSERT_TRUE(t.wait_for("▀", 10000));
+    // rahvik starts the viewer by its DOS name.
+    std::vector<pid_t> viewer = processes_named(t.pid, "tauluri.exe");
+    ASSERT_EQ(viewer.size(), 1u);
+    kill(viewer[0], SIGKILL);
+    EXPECT_TRUE(comes_to_hold(t, video_mode::mode_13h, "File allocation table overloaded.", 10000))
+        << joined(t.all_rows());
+    EXPECT_TRUE(t.alternate);
+    kill(t.pid, SIGTERM);
+    ASSERT_TRUE(t.wait_for_end(10000));
+    EXPECT_EQ(t.exit_status, 0);
+    expect_given_back(t);
+}
+
 // ---------------------------------------------------------------- pictures
 
 // The title picture by tauluri on a terminal that answers as given.
