@@ -9,6 +9,7 @@
 // time pass faster); without it the run takes its real time.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/ioctl.h>
@@ -298,12 +299,18 @@ TEST(terminal_run, the_viewer_killed_leaves_the_calculator_drawing) {
 
 // ---------------------------------------------------------------- pictures
 
+// Reads until shown() holds, at most 10 s, and then a little longer for
+// the frames that follow.
+static void read_until(pty_terminal& t, const std::function<bool()>& shown) {
+    for (int waited = 0; waited < 10000 && !shown(); waited += 10) t.pump(10);
+    for (int waited = 0; waited < 300; waited += 10) t.pump(10);
+}
+
 // The title picture by tauluri on a terminal that answers as given.
-static void show_title(pty_terminal& t, const std::string& name) {
+static void show_title(pty_terminal& t, const std::string& name,
+                       const std::function<bool()>& shown) {
     t.start(build_dir + "/tauluri", run_folder(name), environment(false));
-    // A plain terminal's question is over once the picture is drawn; give the
-    // silent one its wait.
-    for (int waited = 0; waited < 3000; waited += 10) t.pump(10);
+    read_until(t, shown);
 }
 
 static void end_title(pty_terminal& t) {
@@ -325,7 +332,10 @@ static int strings_in(const std::string& o, const std::string& start) {
 
 TEST(terminal_run, a_sixel_terminal_gets_the_picture_as_large_as_four_to_three_allows) {
     pty_terminal t(columns, lines, answers::sixel);
-    show_title(t, "sixel");
+    show_title(t, "sixel", [&] {
+        size_t at = t.output.find("q\"1;1;");
+        return at != std::string::npos && t.output.find("\x1b\\", at) != std::string::npos;
+    });
     const std::string& o = t.output;
     EXPECT_GE(strings_in(o, "\x1bP"), 1);
     // Raster attributes: the picture's size in dots, in a 100 x 30 terminal of 8 x 16 cells.
@@ -343,7 +353,10 @@ TEST(terminal_run, a_sixel_terminal_gets_the_picture_as_large_as_four_to_three_a
 
 TEST(terminal_run, a_kitty_terminal_gets_the_picture_in_kitty_graphics) {
     pty_terminal t(columns, lines, answers::kitty);
-    show_title(t, "kitty");
+    show_title(t, "kitty", [&] {
+        size_t at = t.output.find("\x1b_Ga=T");
+        return at != std::string::npos && t.output.find("m=0", at) != std::string::npos;
+    });
     const std::string& o = t.output;
     size_t at = o.find("\x1b_Ga=T");
     ASSERT_NE(at, std::string::npos) << "no kitty image";
@@ -358,35 +371,37 @@ TEST(terminal_run, a_kitty_terminal_gets_the_picture_in_kitty_graphics) {
     end_title(t);
 }
 
-// The picture as symbols fills the layout's block and nothing beside it.
-static void expect_symbols_in_layout(pty_terminal& t, int columns_now, int rows_now) {
-    screen_layout layout = layout_of(video_mode::mode_13h, columns_now, rows_now);
+// What is wrong with the picture as symbols: it should fill the layout's
+// block on a terminal of this size, and nothing beside it; "" when nothing.
+static std::string symbols_off_layout(pty_terminal& t) {
+    screen_layout layout = layout_of(video_mode::mode_13h, t.columns, t.rows);
     int inside = 0, drawn = 0;
-    for (int r = 0; r < rows_now; ++r)
-        for (int c = 0; c < columns_now; ++c) {
+    for (int r = 0; r < t.rows; ++r)
+        for (int c = 0; c < t.columns; ++c) {
             VTermScreenCell cell;
             vterm_screen_get_cell(t.screen, VTermPos{r, c}, &cell);
             bool in = r >= layout.top && r < layout.top + layout.shown_rows && c >= layout.left &&
                       c < layout.left + 40 * layout.cell_width;
             bool ink = cell.chars[0] && cell.chars[0] != ' ';
-            if (!in) {
-                EXPECT_FALSE(ink) << "drawn outside the picture at " << r << ", " << c;
-                continue;
-            }
-            ++inside;
-            drawn += ink;
+            if (!in && ink)
+                return "drawn outside the picture at " + std::to_string(r) + ", " +
+                       std::to_string(c) + "\n" + joined(t.all_rows());
+            inside += in;
+            drawn += in && ink;
         }
-    EXPECT_GT(drawn, inside / 2) << joined(t.all_rows());
+    if (drawn <= inside / 2) return "the picture is mostly blank\n" + joined(t.all_rows());
+    return "";
 }
 
 TEST(terminal_run, a_plain_terminal_gets_symbols_sized_to_it_and_redrawn_when_it_resizes) {
     for (answers a : {answers::plain, answers::silent}) {
         SCOPED_TRACE(a == answers::plain ? "plain" : "silent");
         pty_terminal t(columns, lines, a);
-        show_title(t, a == answers::plain ? "plain" : "silent");
+        show_title(t, a == answers::plain ? "plain" : "silent",
+                   [&] { return symbols_off_layout(t).empty(); });
         EXPECT_EQ(t.output.find("\x1bP"), std::string::npos) << "a sixel to a plain terminal";
         EXPECT_EQ(t.output.find("\x1b_Ga=T"), std::string::npos) << "kitty graphics";
-        expect_symbols_in_layout(t, columns, lines);
+        EXPECT_EQ(symbols_off_layout(t), "");
 
         // Narrower: mode 13h's cells one column each.
         winsize w{};
@@ -396,15 +411,15 @@ TEST(terminal_run, a_plain_terminal_gets_symbols_sized_to_it_and_redrawn_when_it
         t.columns = 60;
         t.rows = 25;
         ioctl(t.master, TIOCSWINSZ, &w);
-        for (int waited = 0; waited < 1000; waited += 10) t.pump(10);
-        expect_symbols_in_layout(t, 60, 25);
+        read_until(t, [&] { return symbols_off_layout(t).empty(); });
+        EXPECT_EQ(symbols_off_layout(t), "");
         end_title(t);
     }
 }
 
 TEST(terminal_run, a_terminal_too_small_gets_a_one_line_notice) {
     pty_terminal t(30, 8, answers::plain);
-    show_title(t, "small");
+    show_title(t, "small", [&] { return t.shows("Kolikkari needs"); });
     EXPECT_EQ(t.row_text(0), "Kolikkari needs a terminal of") << joined(t.all_rows());
     end_title(t);
 }
