@@ -212,11 +212,15 @@ static void read_size(display_state& d) {
     }
 }
 
-// The bytes of the answer that starts at s[at] with ESC, or 0 when it is no answer.
+// The bytes of the answer that starts at s[at] with ESC; 0 when it is no
+// answer, unfinished when it may still become one.
+constexpr size_t unfinished = std::string::npos;
 static size_t answer_length(const std::string& s, size_t at, display_state& d, bool* attributes) {
+    size_t left = s.size() - at;
+    if (left == 1 || (left == 2 && s[at + 1] == '_')) return unfinished;
     if (s.compare(at, 3, "\x1b_G") == 0) {
         size_t end = s.find("\x1b\\", at);
-        if (end == std::string::npos) return 0;
+        if (end == std::string::npos) return unfinished;
         if (s.substr(at, end - at).find(";OK") != std::string::npos)
             d.protocol = picture_protocol::kitty;
         return end + 2 - at;
@@ -225,7 +229,7 @@ static size_t answer_length(const std::string& s, size_t at, display_state& d, b
     size_t end = at + 2;
     while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == ';' || s[end] == '?'))
         ++end;
-    if (end >= s.size()) return 0;
+    if (end >= s.size()) return unfinished;
     std::string body = s.substr(at + 2, end - at - 2);
     if (s[end] == 'c' && !body.empty() && body[0] == '?') {
         *attributes = true;
@@ -252,10 +256,12 @@ static size_t answer_length(const std::string& s, size_t at, display_state& d, b
     return 0;
 }
 
+static void take_input(machine& m, const std::vector<terminal_input>& inputs);
+
 // Asks the terminal what it can show; keys typed meanwhile are kept.
 static void probe_terminal(display_state& d) {
     if (!send(probe_sequence)) return;
-    std::string got;
+    std::string got, typed;
     bool attributes = false;
     uint64_t deadline = now_ms() + probe_wait_ms;
     while (!attributes) {
@@ -267,24 +273,25 @@ static void probe_terminal(display_state& d) {
         ssize_t n = read(owner.input, buffer, sizeof buffer);
         if (n <= 0) break;
         got.append(buffer, static_cast<size_t>(n));
-        // Take out the answers; what is left is typing.
-        std::string typed;
+        // Take out the answers; what is left is typing. An answer cut off
+        // at the end of what came waits for the rest.
         size_t at = 0;
         while (at < got.size()) {
             size_t length = got[at] == 0x1b ? answer_length(got, at, d, &attributes) : 0;
+            if (length == unfinished) break;
             if (length == 0) {
                 typed += got[at++];
                 continue;
             }
             at += length;
         }
-        got = typed;
+        got.erase(0, at);
     }
-    std::vector<terminal_input> ignored;
-    if (!got.empty()) read_keys(d.keys, got.data(), got.size(), ignored);
-    // Keys typed during the question reach the machine once the thread runs.
-    for (const terminal_input& in : ignored)
-        if (in.kind == input_kind::key) push_key(*d.m, in.key);
+    got = typed + got;
+    // Keys typed while the terminal was asked go in as typed.
+    std::vector<terminal_input> keys;
+    if (!got.empty()) read_keys(d.keys, got.data(), got.size(), keys);
+    take_input(*d.m, keys);
 }
 
 // Standard output and error, where they are this terminal, go to a

@@ -42,7 +42,9 @@ static long long session_ticks(pid_t sid) {
     return total;
 }
 
-static void measure(pty_terminal& t, const std::string& out_dir, const char* name, int seconds) {
+// visible: a text of a blinking screen that the capture waits for.
+static void measure(pty_terminal& t, const std::string& out_dir, const char* name, int seconds,
+                    const char* visible = nullptr) {
     t.pump(300); // the screen settles
     long long ticks = session_ticks(t.pid);
     size_t bytes = t.output.size();
@@ -51,6 +53,7 @@ static void measure(pty_terminal& t, const std::string& out_dir, const char* nam
                  static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds * 100;
     double rate = static_cast<double>(t.output.size() - bytes) / seconds;
     std::printf("%-10s cpu %5.2f %%  sent %8.0f bytes/s\n", name, cpu, rate);
+    if (visible) t.wait_for(visible, 2000);
     std::ofstream text(out_dir + "/" + name + ".txt");
     for (const std::string& row : t.all_rows()) text << row << "\n";
 }
@@ -76,7 +79,7 @@ int main(int argc, char** argv) {
     measure(t, out, "title", seconds);
     t.send(" ");
     wait_for(t, "F i l e", 5000);
-    measure(t, out, "warning", seconds);
+    measure(t, out, "warning", seconds, "F i l e");
     t.send("\r");
     wait_for(t, "Tervetuloa", 5000);
     measure(t, out, "welcome", seconds);
@@ -95,7 +98,7 @@ int main(int argc, char** argv) {
     wait_for(t, "Laskenta", 10000);
     measure(t, out, "progress", seconds);
     wait_for(t, "8 . 7   E U R", 40000);
-    measure(t, out, "result", seconds);
+    measure(t, out, "result", seconds, "8 . 7");
     t.send("ab");
     wait_for(t, "E t k ö", 5000);
     measure(t, out, "again", seconds);
