@@ -57,9 +57,12 @@ constexpr int assumed_cell_height = 20;
 
 // Enter: the alternate screen, no autowrap, the cursor hidden until a frame
 // shows it, the VGA's blinking underline. Leave: every one of them undone,
-// after ending any string a drawing was cut off in.
-static const char enter_sequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[3 q\x1b[0m\x1b[2J";
-static const char leave_sequence[] = "\x18\x1b\\\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h\x1b[?1049l";
+// after ending any string a drawing was cut off in; colours and the cursor
+// once more after the main screen is back, as its restored cursor brings its
+// own.
+static const char screen_modes[] = "\x1b[?7l\x1b[?25l\x1b[3 q\x1b[0m";
+static const char leave_sequence[] =
+    "\x18\x1b\\\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[0m\x1b[?25h";
 static const char kitty_delete_all[] = "\x1b_Ga=d\x1b\\";
 // The questions: kitty graphics, the cell size in dots, and the device
 // attributes, which every terminal answers last.
@@ -73,6 +76,7 @@ struct terminal_owner {
     int input = -1;  // our own descriptions of the terminal: non-blocking,
     int output = -1; // without changing the flags of the program's own descriptors
     termios saved{};
+    termios raw{};
     bool kitty = false;
     int saved_stdout = -1; // standard output and error before the capture
     int saved_stderr = -1;
@@ -185,9 +189,12 @@ static void install_handlers() {
     action.sa_flags = SA_RESETHAND;
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGXCPU, SIGXFSZ})
         sigaction(s, &action, nullptr);
+    // A new size, or back from being stopped (the shell had the terminal
+    // meanwhile): the next frame is drawn whole.
     action.sa_handler = window_changed;
     action.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &action, nullptr);
+    sigaction(SIGCONT, &action, nullptr);
     std::atexit(close_at_exit);
 }
 
@@ -481,6 +488,9 @@ static void display_loop(display_state& d) {
         }
         if (ready > 0 && watched[2].revents) take_captured(d.captured);
         if (resized.exchange(false)) {
+            // After a stop the shell may have had the terminal: take it again.
+            tcsetattr(owner.input, TCSANOW, &owner.raw);
+            send(screen_modes);
             read_size(d);
             d.redraw = true;
         }
@@ -546,7 +556,8 @@ bool open_terminal_front_end(machine& m, std::string* reason) {
 
     // Raw: every key as it is typed, Ctrl-C and Ctrl-Z included (they are PC
     // keys), Ctrl-S and Ctrl-Q too; no newline translation on output.
-    termios raw = owner.saved;
+    termios& raw = owner.raw;
+    raw = owner.saved;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                           ICRNL | IXON | IXOFF);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -561,7 +572,7 @@ bool open_terminal_front_end(machine& m, std::string* reason) {
     display.m = &m;
     display.depth = color_depth_of(std::getenv("COLORTERM"), std::getenv("TERM"));
     read_size(display);
-    send(enter_sequence);
+    send(std::string("\x1b[?1049h") + screen_modes + "\x1b[2J");
     probe_terminal(display);
     owner.kitty = display.protocol == picture_protocol::kitty;
     display.heard_beeps = m.beep_count.load();

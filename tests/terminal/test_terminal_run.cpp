@@ -417,6 +417,21 @@ TEST(terminal_run, a_plain_terminal_gets_symbols_sized_to_it_and_redrawn_when_it
     }
 }
 
+TEST(terminal_run, back_from_a_stop_it_takes_the_terminal_again_and_redraws) {
+    pty_terminal t(columns, lines, answers::plain);
+    show_title(t, "stop", [&] { return symbols_off_layout(t).empty(); });
+    // Stopped, the shell has the terminal: its own modes and a clear screen.
+    kill(t.pid, SIGSTOP);
+    tcsetattr(t.slave, TCSANOW, &t.before);
+    vterm_input_write(t.vt, "\x1b[2J", 4);
+    EXPECT_NE(symbols_off_layout(t), "");
+    kill(t.pid, SIGCONT);
+    read_until(t, [&] { return symbols_off_layout(t).empty(); });
+    EXPECT_EQ(symbols_off_layout(t), "");
+    EXPECT_EQ(t.modes_now().c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw again";
+    end_title(t);
+}
+
 TEST(terminal_run, a_terminal_too_small_gets_a_one_line_notice) {
     pty_terminal t(30, 8, answers::plain);
     show_title(t, "small", [&] { return t.shows("Kolikkari needs"); });
