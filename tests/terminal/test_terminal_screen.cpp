@@ -2,6 +2,9 @@
 // terminal has, and the machine's grid fitted to the terminal's size.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "palette.h"
 #include "terminal_screen.h"
 
 static terminal_grid grid_of(int columns, int rows) {
@@ -111,4 +114,36 @@ TEST(terminal_screen, a_short_terminal_follows_the_lowest_row_in_use) {
     EXPECT_EQ(l.first_row, 0);
     follow_rows(l, 5, 29);
     EXPECT_EQ(l.first_row, 6) << "the cursor row counts too";
+}
+
+TEST(terminal_screen, text_cells_are_their_unicode_characters_in_the_vga_colours) {
+    auto m = std::make_unique<machine>();
+    m->mode = video_mode::text;
+    blank_text_cells(*m);
+    load_default_palette(*m, video_mode::text);
+    const uint8_t row[] = {0x84, 0x94, 0xC9, 0xCD, 0xB1, 0xDB, 0x01, 'A'};
+    for (size_t i = 0; i < sizeof row; ++i) {
+        m->text_cells[2][i][0] = row[i];
+        m->text_cells[2][i][1] = 0x1E; // yellow on blue
+    }
+    m->cursor_visible = 1;
+    m->cursor_row = 3;
+    m->cursor_column = 5;
+    screen_layout layout = layout_of(video_mode::text, 100, 30);
+    terminal_grid grid = grid_of(100, 30);
+    compose_text_mode(*m, layout, grid);
+
+    std::u32string shown;
+    for (int i = 0; i < static_cast<int>(sizeof row); ++i)
+        shown += grid.at(layout.top + 2, layout.left + i).character;
+    EXPECT_EQ(shown, U"äö╔═▒█☺A");
+    EXPECT_EQ(grid.at(layout.top + 2, layout.left).ink, 0xFFFF55u);
+    EXPECT_EQ(grid.at(layout.top + 2, layout.left).paper, 0x0000AAu);
+    EXPECT_EQ(grid.at(layout.top, layout.left).ink, 0xAAAAAAu) << "light grey on black";
+    EXPECT_TRUE(grid.cursor_shown);
+    EXPECT_EQ(grid.cursor_row, layout.top + 2);
+    EXPECT_EQ(grid.cursor_column, layout.left + 4);
+    m->cursor_visible = 0;
+    compose_text_mode(*m, layout, grid);
+    EXPECT_FALSE(grid.cursor_shown);
 }
