@@ -1,0 +1,303 @@
+// Taking the terminal and giving it back. The saved modes are written once
+// before the display thread starts and read by the crash handler, from
+// whatever thread it runs on: everything it calls is async-signal-safe.
+#include "terminal_device.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------- constants
+
+// The last part of what the programs write meanwhile that is kept.
+constexpr size_t captured_most = 65536;
+constexpr int leave_patience_ms = 500;
+
+// The screen modes: no autowrap, the cursor hidden until a frame shows it,
+// the VGA's blinking underline. Leaving undoes each of them, after ending any
+// string a drawing was cut off in; colours and the cursor once more after the
+// main screen is back, as its restored cursor brings its own.
+static const char screen_modes[] = "\x1b[?7l\x1b[?25l\x1b[3 q\x1b[0m";
+static const char leave_sequence[] =
+    "\x18\x1b\\\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[0m\x1b[?25h";
+static const char kitty_delete_all[] = "\x1b_Ga=d\x1b\\";
+// The questions: kitty graphics, the cell size in dots, and the device
+// attributes, which every terminal answers last.
+static const char questions[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[c";
+
+// ---------------------------------------------------------------- state
+
+struct terminal_owner {
+    int input = -1;  // our own descriptions of the terminal: non-blocking,
+    int output = -1; // without changing the flags of the program's own descriptors
+    termios saved{};
+    termios raw{};
+    bool kitty = false;    // kitty images to delete on leaving
+    int saved_stdout = -1; // standard output and error before the capture
+    int saved_stderr = -1;
+    int capture = -1; // the capture's two sides
+    int capture_slave = -1;
+};
+static terminal_owner owner;
+static std::atomic<bool> taken{false};
+static bool handlers_installed = false;
+
+// ---------------------------------------------------------------- writing
+
+static uint64_t now_ms() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
+}
+
+static bool write_all(int fd, const char* data, size_t size, int patience_ms) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return false;
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, patience_ms) <= 0 || (p.revents & (POLLERR | POLLHUP))) return false;
+    }
+    return true;
+}
+
+bool send_to_terminal(const std::string& s, int patience_ms) {
+    return write_all(owner.output, s.data(), s.size(), patience_ms);
+}
+
+int terminal_input_descriptor() {
+    return owner.input;
+}
+int terminal_output_descriptor() {
+    return owner.output;
+}
+
+// ---------------------------------------------------------------- giving back
+
+// The modes as they were, the main screen, standard output and error back.
+static void restore_terminal() {
+    if (!taken.exchange(false)) return;
+    if (owner.kitty)
+        write_all(owner.output, kitty_delete_all, sizeof kitty_delete_all - 1, leave_patience_ms);
+    write_all(owner.output, leave_sequence, sizeof leave_sequence - 1, leave_patience_ms);
+    tcsetattr(owner.input, TCSANOW, &owner.saved);
+    if (owner.saved_stdout >= 0) dup2(owner.saved_stdout, 1);
+    if (owner.saved_stderr >= 0) dup2(owner.saved_stderr, 2);
+}
+
+// A crash still gives the terminal back, then ends as the signal would.
+static void fatal_signal(int signal) {
+    restore_terminal();
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+static void install_crash_handlers() {
+    if (handlers_installed) return;
+    handlers_installed = true;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = fatal_signal;
+    action.sa_flags = SA_RESETHAND;
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGXCPU, SIGXFSZ})
+        sigaction(s, &action, nullptr);
+}
+
+void give_terminal_back(const std::string& captured) {
+    if (!taken.load()) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    restore_terminal();
+    // Now on the terminal's own screen.
+    size_t at = 0;
+    while (at < captured.size()) {
+        ssize_t n = write(1, captured.data() + at, captured.size() - at);
+        if (n <= 0 && errno != EINTR) break;
+        if (n > 0) at += static_cast<size_t>(n);
+    }
+    for (int* fd : {&owner.capture, &owner.capture_slave, &owner.saved_stdout, &owner.saved_stderr,
+                    &owner.input, &owner.output}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+    owner.kitty = false;
+}
+
+// ---------------------------------------------------------------- taking
+
+static int open_terminal_of(int fd, int flags) {
+    const char* name = ttyname(fd);
+    int own = name ? open(name, flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (own >= 0) return own;
+    return fcntl(fd, F_DUPFD_CLOEXEC, 3);
+}
+
+bool take_terminal(std::string* reason) {
+    owner.input = open_terminal_of(0, O_RDONLY);
+    owner.output = open_terminal_of(1, O_WRONLY);
+    if (owner.input < 0 || owner.output < 0 || tcgetattr(owner.input, &owner.saved) != 0) {
+        *reason = std::string("cannot use the terminal (") + std::strerror(errno) + ")";
+        for (int* fd : {&owner.input, &owner.output}) {
+            if (*fd >= 0) close(*fd);
+            *fd = -1;
+        }
+        return false;
+    }
+    install_crash_handlers();
+    // Raw: every key as it is typed, Ctrl-C and Ctrl-Z included (they are PC
+    // keys), Ctrl-S and Ctrl-Q too; no newline translation on output.
+    termios& raw = owner.raw;
+    raw = owner.saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    taken.store(true);
+    tcsetattr(owner.input, TCSANOW, &raw);
+    send_to_terminal(std::string("\x1b[?1049h") + screen_modes + "\x1b[2J", leave_patience_ms);
+    return true;
+}
+
+void retake_terminal() {
+    tcsetattr(owner.input, TCSANOW, &owner.raw);
+    send_to_terminal(screen_modes, leave_patience_ms);
+}
+
+// ---------------------------------------------------------------- asking
+
+// The bytes of the answer that starts at s[at] with ESC; 0 when it is no
+// answer, unfinished when it may still become one.
+constexpr size_t unfinished = std::string::npos;
+static size_t answer_length(const std::string& s, size_t at, terminal_answers& a,
+                            bool* attributes) {
+    size_t left = s.size() - at;
+    if (left == 1 || (left == 2 && s[at + 1] == '_')) return unfinished;
+    if (s.compare(at, 3, "\x1b_G") == 0) {
+        size_t end = s.find("\x1b\\", at);
+        if (end == std::string::npos) return unfinished;
+        if (s.substr(at, end - at).find(";OK") != std::string::npos) a.kitty = true;
+        return end + 2 - at;
+    }
+    if (s.compare(at, 2, "\x1b[") != 0) return 0;
+    size_t end = at + 2;
+    while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == ';' || s[end] == '?'))
+        ++end;
+    if (end >= s.size()) return unfinished;
+    std::string body = s.substr(at + 2, end - at - 2);
+    if (s[end] == 'c' && !body.empty() && body[0] == '?') {
+        *attributes = true;
+        // Attribute 4 is sixel graphics.
+        size_t from = 1;
+        while (from <= body.size()) {
+            size_t semicolon = body.find(';', from);
+            if (semicolon == std::string::npos) semicolon = body.size();
+            if (body.substr(from, semicolon - from) == "4") a.sixel = true;
+            from = semicolon + 1;
+        }
+        return end + 1 - at;
+    }
+    int height = 0, width = 0;
+    if (s[end] == 't' && std::sscanf(body.c_str(), "6;%d;%d", &height, &width) == 2) {
+        if (width > 0 && height > 0) {
+            a.cell_width = width;
+            a.cell_height = height;
+        }
+        return end + 1 - at;
+    }
+    return 0;
+}
+
+terminal_answers ask_terminal() {
+    terminal_answers a;
+    if (!send_to_terminal(questions, leave_patience_ms)) return a;
+    std::string got;
+    bool attributes = false;
+    uint64_t deadline = now_ms() + probe_wait_ms;
+    while (!attributes) {
+        uint64_t now = now_ms();
+        if (now >= deadline) break;
+        pollfd p{owner.input, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(deadline - now)) <= 0) break;
+        char buffer[256];
+        ssize_t n = read(owner.input, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+        // Take out the answers; what is left is typing. An answer cut off
+        // at the end of what came waits for the rest.
+        size_t at = 0;
+        while (at < got.size()) {
+            size_t length = got[at] == 0x1b ? answer_length(got, at, a, &attributes) : 0;
+            if (length == unfinished) break;
+            if (length == 0) {
+                a.typed += got[at++];
+                continue;
+            }
+            at += length;
+        }
+        got.erase(0, at);
+    }
+    a.typed += got;
+    owner.kitty = a.kitty;
+    return a;
+}
+
+// ---------------------------------------------------------------- capture
+
+void start_capture() {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return;
+    int slave = -1;
+    if (grantpt(master) == 0 && unlockpt(master) == 0) {
+        const char* name = ptsname(master);
+        if (name) slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    if (slave < 0) {
+        close(master);
+        return;
+    }
+    // A terminal for the programs still: the line settings and size of this one.
+    tcsetattr(slave, TCSANOW, &owner.saved);
+    winsize w{};
+    if (ioctl(owner.output, TIOCGWINSZ, &w) == 0) ioctl(slave, TIOCSWINSZ, &w);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    owner.saved_stdout = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    dup2(slave, 1);
+    if (isatty(2)) {
+        owner.saved_stderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
+        dup2(slave, 2);
+    }
+    owner.capture = master;
+    owner.capture_slave = slave;
+}
+
+int capture_descriptor() {
+    return owner.capture;
+}
+
+void read_captured(std::string& captured) {
+    if (owner.capture < 0) return;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(owner.capture, buffer, sizeof buffer)) > 0) {
+        captured.append(buffer, static_cast<size_t>(n));
+        if (captured.size() > captured_most) captured.erase(0, captured.size() - captured_most);
+    }
+}

@@ -1,0 +1,39 @@
+// The terminal device itself: taken (descriptors of our own, raw mode, the
+// alternate screen), asked what it can show, standard output and error kept
+// off it while the machine is drawn, and given back as it was on every way
+// out. Used by the front end's opener and its display thread.
+#pragma once
+
+#include <string>
+
+// Takes the terminal of standard input and output; false with a one-line
+// reason when it cannot. Installs the crash handlers that give it back.
+bool take_terminal(std::string* reason);
+int terminal_input_descriptor();
+int terminal_output_descriptor();
+// Writes all of s, waiting at most patience_ms for the terminal to take
+// more; false when it would not, or is gone.
+bool send_to_terminal(const std::string& s, int patience_ms);
+// Raw mode and the screen modes again, as after a stop.
+void retake_terminal();
+
+// What the terminal said it can show.
+struct terminal_answers {
+    bool kitty = false, sixel = false;
+    int cell_width = 0, cell_height = 0; // dots; 0 when not said
+    std::string typed;                   // bytes typed while it was asked
+};
+// Asks in one go, waiting at most probe_wait_ms for the last answer.
+constexpr int probe_wait_ms = 400;
+terminal_answers ask_terminal();
+
+// Standard output and error, where they are this terminal, go to a
+// pseudo-terminal of our own; what arrives there is read with
+// read_captured (the descriptor polls readable when there is some).
+void start_capture();
+int capture_descriptor(); // -1 without a capture
+void read_captured(std::string& captured);
+
+// Gives the terminal back (modes, screen, standard output and error), then
+// writes captured on it. Only the first call after take_terminal acts.
+void give_terminal_back(const std::string& captured);
