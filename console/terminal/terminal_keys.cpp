@@ -215,8 +215,11 @@ void read_keys(key_reader& reader, const char* bytes, size_t count,
 }
 
 void flush_keys(key_reader& reader, std::vector<terminal_input>& out) {
-    // A lone ESC is the Esc key; anything longer is a sequence cut short, or
-    // half a UTF-8 character: dropped.
-    if (reader.pending.size() == 1 && reader.pending[0] == esc) named(out, "Esc");
+    // A lone ESC is the Esc key, and ESC O alone is Alt and O (the start of
+    // a sequence that never came); anything longer is a sequence cut short,
+    // or half a UTF-8 character: dropped.
+    const std::string& p = reader.pending;
+    if (p.size() == 1 && p[0] == esc) named(out, "Esc");
+    if (p.size() == 2 && p[0] == esc && p[1] == 'O') named(out, "Alt-O");
     reader.pending.clear();
 }

@@ -96,6 +96,7 @@ TEST(terminal_keys, a_lone_escape_is_esc_once_the_wait_runs_out) {
     EXPECT_EQ(text_of(keys_of("\x1b")), "") << "it may still become a sequence";
     EXPECT_EQ(text_of(keys_of("\x1b", true)), named("Esc"));
     EXPECT_EQ(text_of(keys_of("\x1b\x1b", true)), named("Esc") + named("Esc"));
+    EXPECT_EQ(text_of(keys_of("\x1bO", true)), named("Alt-O"));
     // A sequence cut short by the wait is dropped, not typed.
     EXPECT_EQ(text_of(keys_of("\x1b[1;", true)), "");
 }
