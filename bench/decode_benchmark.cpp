@@ -1,6 +1,6 @@
-// decode_image on the title picture and on a picture of noise (the most codes
+// show_picture on the title picture and on a picture of noise (the most codes
 // per pixel), with giflib's DGifSlurp and stb_image on the same bytes as peers.
-// decode_image reads through the console's file operations from a file and
+// show_picture reads through the console's file operations from a file and
 // stores through poke_video; the peers decode from memory into their buffers.
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "lzw_decoder.h"
 #include "program_life.h"
 #include "program_run.h"
+#include "show_picture.h"
 
 static std::string folder;
 
@@ -67,12 +68,8 @@ static void bm_decode_image(benchmark::State& state) {
     std::string bytes = picture_bytes(static_cast<int>(state.range(0)));
     std::string path = folder + "/" + picture_name(static_cast<int>(state.range(0))) + ".gif";
     std::ofstream(path, std::ios::binary) << bytes;
-    set_screen_mode(video_mode::mode_13h);
-    set_video_segment(0xA000);
     for (auto _ : state) {
-        open_binary(path, picture_file);
-        read_picture_header();
-        decode_image();
+        show_picture(path);
         close_all_files();
         benchmark::DoNotOptimize(the_machine->frame_buffer[63999]);
     }

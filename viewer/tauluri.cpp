@@ -1,30 +1,13 @@
 // tauluri: shows the title picture rahvik.gif in mode 13h until a key is
-// pressed. One main routine, from the power tables to the key wait.
+// pressed. One main routine: the picture, the key wait, the end.
 #include "console.h"
-#include "gif_reader.h"
-#include "lzw_decoder.h"
 #include "program_entry.h"
+#include "show_picture.h"
 
 constexpr const char* picture_name = "rahvik.gif";
-constexpr int dac_divisor = 4; // the file's 8-bit components to the DAC's 6 bits
-
-// Registers 0 to color_count - 1 from the file; the rest keep the mode's colours.
-static void load_palette() {
-    load_dac(0x3C7, 0);
-    load_dac(0x3C8, 0);
-    for (char component : picture_header.color_table)
-        load_dac(0x3C9, static_cast<uint8_t>(static_cast<uint8_t>(component) / dac_divisor));
-}
 
 static void tauluri() {
-    fill_power_tables();
-    open_binary(picture_name, picture_file);
-    read_picture_header();
-    set_screen_mode(video_mode::mode_13h);
-    set_video_segment(0xA000);
-    if (picture_header.has_global_table) load_palette();
-    fill_box(0, 0, 319, 199, picture_header.background_index);
-    decode_image();
+    show_picture(picture_name);
     while (poll_key().empty()) {
     }
     end_program();

@@ -10,6 +10,10 @@
 #include <vector>
 
 // One code of the image data and the number of bits it is written with.
+// The background of a test picture unless it names one: what the frame buffer
+// holds where nothing was drawn.
+constexpr int marker = 0xEE;
+
 struct lzw_code {
     int value;
     int width;
@@ -22,7 +26,7 @@ struct test_gif {
     bool global_table = true;
     int table_bits = 0;  // bits 0 to 2 of the screen packed byte: 2^(table_bits + 1) colours
     int packed_rest = 0; // bits 3 to 6 of the screen packed byte
-    int background = 0;
+    int background = marker;
     int aspect = 0;
     std::string colors;              // the global table; empty: byte i of the table is i mod 256
     std::vector<std::string> blocks; // ahead of the image, each made with extension()

@@ -1,4 +1,4 @@
-// Pictures written by giflib's encoder, decoded by decode_image into the frame
+// Pictures written by giflib's encoder, shown by show_picture into the frame
 // buffer and by giflib itself: every visible pixel must agree.
 #include <cstring>
 #include <gif_lib.h>
@@ -162,11 +162,7 @@ TEST_F(differential, giflib_pictures_decode_to_the_same_pixels) {
         std::string bytes = encode(c, image, background);
         ASSERT_EQ(reference(bytes), image) << "giflib reads back what it wrote";
 
-        read_header(bytes);
-        set_screen_mode(video_mode::mode_13h);
-        set_video_segment(0xA000);
-        fill_box(0, 0, 319, 199, picture_header.background_index);
-        decode_image();
+        show_picture(write_picture(bytes));
 
         std::vector<int> expected;
         std::vector<bool> compare;

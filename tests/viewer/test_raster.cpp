@@ -140,11 +140,7 @@ TEST_F(raster, an_image_smaller_than_the_screen_leaves_the_background_around_it)
     g.background = 2;
     g.left = 100, g.top = 50, g.width = 10, g.height = 10;
     g.codes = pixel_codes(2, std::vector<int>(100, 1));
-    read_header(pack(g));
-    set_screen_mode(video_mode::mode_13h);
-    set_video_segment(0xA000);
-    fill_box(0, 0, 319, 199, picture_header.background_index);
-    decode_image();
+    decode(pack(g));
     EXPECT_EQ(count(1), 100);
     EXPECT_EQ(count(2), 64000 - 100);
     for (int y = 50; y < 60; ++y) EXPECT_EQ(pixels(100, y, 10), std::vector<int>(10, 1)) << y;

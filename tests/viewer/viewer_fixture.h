@@ -14,8 +14,7 @@
 #include "gif_reader.h"
 #include "lzw_decoder.h"
 #include "program_runner.h"
-
-constexpr int marker = 0xEE; // what the frame buffer holds where nothing was drawn
+#include "show_picture.h"
 
 struct viewer_test : console_test {
     std::string folder;
@@ -28,24 +27,26 @@ struct viewer_test : console_test {
         fill_power_tables();
     }
 
-    void open_picture(const std::string& bytes) {
+    std::string write_picture(const std::string& bytes) {
         std::string path = folder + "/rahvik.gif";
         std::ofstream(path, std::ios::binary) << bytes;
-        open_binary(path, picture_file);
+        return path;
     }
+    void open_picture(const std::string& bytes) { open_binary(write_picture(bytes), picture_file); }
     // Reads up to the image data, as the viewer does before the mode switch.
     void read_header(const std::string& bytes) {
         open_picture(bytes);
         read_picture_header();
     }
-    // The whole picture onto a mode 13h screen that holds marker everywhere,
-    // offsets 64000 to 65535 included.
+    // The whole picture as the viewer shows it, onto a mode 13h screen that
+    // holds marker everywhere, offsets 64000 to 65535 included: the viewer's
+    // own mode switch is then no switch, and its fill puts the background
+    // (marker unless the test picks another) on the visible 64000.
     void decode(const std::string& bytes) {
-        read_header(bytes);
+        std::string path = write_picture(bytes);
         set_screen_mode(video_mode::mode_13h);
-        set_video_segment(0xA000);
         std::fill(std::begin(m->frame_buffer), std::end(m->frame_buffer), marker);
-        decode_image();
+        show_picture(path);
     }
     // The message of the run-time error that decoding ends with, or "".
     std::string decode_error(const std::string& bytes) {

@@ -1,0 +1,28 @@
+// The viewer's steps up to the key wait, in the order the picture needs them:
+// nothing on the screen changes before the file has passed the reader's checks.
+#include "show_picture.h"
+
+#include "gif_reader.h"
+#include "lzw_decoder.h"
+
+constexpr int dac_divisor = 4; // the file's 8-bit components to the DAC's 6 bits
+
+// Registers 0 to color_count - 1 from the file; the rest keep the mode's colours.
+static void load_palette() {
+    load_dac(0x3C7, 0);
+    load_dac(0x3C8, 0);
+    for (char component : picture_header.color_table)
+        load_dac(0x3C9, static_cast<uint8_t>(static_cast<uint8_t>(component) / dac_divisor));
+}
+
+void show_picture(const text& file_name) {
+    fill_power_tables();
+    open_binary(file_name, picture_file);
+    read_picture_header();
+    prepare_decoder();
+    set_screen_mode(video_mode::mode_13h);
+    set_video_segment(0xA000);
+    if (picture_header.has_global_table) load_palette();
+    fill_box(0, 0, 319, 199, picture_header.background_index);
+    run_decoder();
+}
