@@ -183,28 +183,31 @@ static void add_table_entry(int code) {
 
 void run_decoder() {
     if (picture_header.min_code_size > largest_min_code_size) return;
+    // The data starts in the state right after a clear code, whether or not
+    // its first code is one: encoders that leave it out mean exactly that.
+    int code = read_code();
     for (;;) {
-        int code = read_code();
+        while (code == clear_code) {
+            next_free_code = first_free_code;
+            code_width = start_width;
+            code_mask = start_mask;
+            code = read_code();
+        }
         if (code == end_code) return;
-        if (code == clear_code) {
-            do {
-                next_free_code = first_free_code;
-                code_width = start_width;
-                code_mask = start_mask;
-                code = read_code();
-            } while (code == clear_code);
+        // Only a root code can start the table again.
+        if (code >= first_free_code) return;
+        previous_code = static_cast<int16_t>(code);
+        first_pixel = static_cast<int16_t>(code);
+        put_pixel(code);
+        for (;;) {
+            if (past_bottom) return;
+            code = read_code();
             if (code == end_code) return;
-            // Only a root code can start the table again.
-            if (code >= first_free_code) return;
-            previous_code = static_cast<int16_t>(code);
-            first_pixel = static_cast<int16_t>(code);
-            put_pixel(code);
-        } else {
+            if (code == clear_code) break;
             if (code > next_free_code) return;
             if (!write_string(code)) return;
             add_table_entry(code);
         }
-        if (past_bottom) return;
     }
 }
 

@@ -113,7 +113,7 @@ inline std::string pack(const test_gif& g) {
 // The code right after a clear code adds no entry; every other code adds one.
 inline std::vector<lzw_code> with_widths(int min_code_size, const std::vector<int>& values) {
     int clear = 1 << min_code_size, first_free = clear + 2;
-    int since_clear = 1; // before any clear code the first code adds an entry too
+    int since_clear = 0; // the data starts as right after a clear code
     std::vector<lzw_code> codes;
     for (int v : values) {
         int next_free = std::min(4096, first_free + std::max(0, since_clear - 1));

@@ -1,7 +1,9 @@
 // Pictures written by giflib's encoder, shown by show_picture into the frame
 // buffer and by giflib itself: every visible pixel must agree.
 #include <cstring>
+#include <fstream>
 #include <gif_lib.h>
+#include <iterator>
 #include <random>
 
 #include "viewer_fixture.h"
@@ -94,6 +96,35 @@ static std::vector<uint8_t> reference(const std::string& bytes) {
     return pixels;
 }
 
+// The same picture without the clear code that giflib writes first, as other
+// encoders leave it out: the image data joined, its first code cut off, and
+// cut into sub-blocks again.
+static std::string without_leading_clear(const std::string& bytes) {
+    auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes.at(at)); };
+    size_t at = 13;
+    if (byte(10) & 0x80) at += 3u << ((byte(10) & 7) + 1);
+    while (byte(at) == '!')
+        for (at += 2; byte(at++) != 0;) at += byte(at - 1);
+    at += 10; // the image separator and descriptor, with no local table
+    int min_code_size = byte(at++);
+    size_t data_start = at;
+    std::string data;
+    for (; byte(at) != 0; at += 1 + byte(at)) data += bytes.substr(at + 1, byte(at));
+    int width = min_code_size + 1;
+    EXPECT_EQ(static_cast<int>(byte(data_start + 1) | (byte(data_start + 2) << 8)) &
+                  ((1 << width) - 1),
+              1 << min_code_size)
+        << "giflib starts with a clear code";
+    std::string shifted;
+    for (size_t bit = width; bit < 8 * data.size(); bit += 8) {
+        unsigned v = static_cast<uint8_t>(data[bit / 8]) >> (bit % 8);
+        if (bit / 8 + 1 < data.size())
+            v |= static_cast<uint8_t>(data[bit / 8 + 1]) << (8 - bit % 8);
+        shifted += static_cast<char>(v & 0xFF);
+    }
+    return bytes.substr(0, data_start) + sub_blocks(shifted, 255) + bytes.substr(at);
+}
+
 // The screen rows that stream rows 0, 1, 2, ... go to.
 static std::vector<int> row_order(const picture_case& c) {
     std::vector<int> rows;
@@ -159,21 +190,41 @@ TEST_F(differential, giflib_pictures_decode_to_the_same_pixels) {
                      << (c.extensions ? ", extensions" : "") << (c.smooth ? ", smooth" : ""));
         std::vector<uint8_t> image = paint(c, random);
         int background = static_cast<int>(random() % (1u << c.color_bits));
-        std::string bytes = encode(c, image, background);
-        ASSERT_EQ(reference(bytes), image) << "giflib reads back what it wrote";
-
-        show_picture(write_picture(bytes));
-
+        std::string written = encode(c, image, background);
         std::vector<int> expected;
         std::vector<bool> compare;
         expected_screen(c, image, background, expected, compare);
-        int differ = 0, first = -1;
-        for (int offset = 0; offset < 64000; ++offset)
-            if (compare[offset] && m->frame_buffer[offset] != expected[offset]) {
-                if (first < 0) first = offset;
-                ++differ;
-            }
-        EXPECT_EQ(differ, 0) << "first at " << first % 320 << "," << first / 320;
-        close_all_files();
+        for (const std::string& bytes : {written, without_leading_clear(written)}) {
+            SCOPED_TRACE(&bytes == &written ? "as written" : "without its first clear code");
+            ASSERT_EQ(reference(bytes), image) << "giflib reads back what it wrote";
+            show_picture(write_picture(bytes));
+            int differ = 0, first = -1;
+            for (int offset = 0; offset < 64000; ++offset)
+                if (compare[offset] && m->frame_buffer[offset] != expected[offset]) {
+                    if (first < 0) first = offset;
+                    ++differ;
+                }
+            EXPECT_EQ(differ, 0) << "first at " << first % 320 << "," << first / 320;
+            close_all_files();
+        }
     }
+}
+
+// A file from Go's image/gif encoder, which starts its data with a root code:
+// the screen must show what giflib reads, on the background around it.
+TEST_F(differential, a_go_encoded_file_without_a_leading_clear_code_shows_what_giflib_reads) {
+    const std::string path = "/usr/share/go-1.19/src/image/testdata/triangle-001.gif";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) GTEST_SKIP() << path << " is not installed (golang-1.19-src)";
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> image = reference(bytes);
+    ASSERT_EQ(image.size(), 256u * 128u);
+    show_picture(path);
+    int differ = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            int want = x < 256 && y < 128 ? image[y * 256 + x] : static_cast<uint8_t>(bytes[11]);
+            differ += pixel(x, y) != want;
+        }
+    EXPECT_EQ(differ, 0);
 }

@@ -61,11 +61,33 @@ TEST_F(lzw_decoder, ends_quietly_at_an_end_code_or_a_code_above_the_next_free_on
         {"clear then end", {4, 5, 1, 1}, {}},
         {"end after pixels", {4, 1, 2, 5, 3}, {1, 2}},
         {"code above the next free one", {4, 1, 2, 3, 9, 1, 5}, {1, 2, 3}},
-        {"first code is not a clear code", {1, 6, 5}, {1, 0, 1}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         expect_row(*this, c.codes, c.drawn);
+    }
+}
+
+TEST_F(lzw_decoder, data_without_a_leading_clear_code_starts_as_right_after_one) {
+    // Each stream without its clear code must draw what it draws with one; as
+    // after a clear, the first code stores no entry and must be a root.
+    struct {
+        const char* name;
+        std::vector<int> codes;
+        std::vector<int> drawn;
+    } cases[] = {
+        {"root, then the next free code", {1, 6, 5}, {1, 1, 1}},
+        // 6 = 1 2 and 7 = 2 1 (a first code storing an entry would shift both).
+        {"roots, then table codes", {1, 2, 6, 7, 5}, {1, 2, 1, 2, 2, 1}},
+        {"a table code first", {6, 1, 5}, {}},
+        {"the end code first", {5, 1}, {}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_row(*this, c.codes, c.drawn);
+        std::vector<int> with_clear = c.codes;
+        with_clear.insert(with_clear.begin(), 4);
+        expect_row(*this, with_clear, c.drawn);
     }
 }
 
@@ -175,8 +197,9 @@ TEST_F(lzw_decoder, a_table_code_right_after_a_clear_code_stops_decoding) {
 
 TEST_F(lzw_decoder, a_chain_longer_than_the_stack_stops_without_writing_past_it) {
     // Streams cannot build a cycle once a table code after a clear code stops
-    // decoding, so the table is planted: 6 and 7 lead back to each other.
-    read_header(pack(row_picture(8, {{7, 3}, {5, 3}})));
+    // decoding, so the table is planted: 6 and 7 lead back to each other. The
+    // root 1 first, as the data must start.
+    read_header(pack(row_picture(8, {{1, 3}, {7, 3}, {5, 3}})));
     set_screen_mode(video_mode::mode_13h);
     set_video_segment(0xA000);
     std::fill(std::begin(m->frame_buffer), std::end(m->frame_buffer), marker);
@@ -186,5 +209,7 @@ TEST_F(lzw_decoder, a_chain_longer_than_the_stack_stops_without_writing_past_it)
     next_free_code = 8;
     run_decoder();
     EXPECT_EQ(stack_depth, pixel_stack_size) << "filled to its last entry, not beyond";
-    EXPECT_EQ(count(marker), 64000) << "nothing of that string is written";
+    EXPECT_EQ(pixels(10, 20, 2), (std::vector<int>{1, marker}))
+        << "nothing of that string is written";
+    EXPECT_EQ(count(marker), 64000 - 1);
 }
