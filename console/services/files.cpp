@@ -1,6 +1,9 @@
 // Binary files by number: opened once, read strictly forward, zeros past the end.
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,13 +11,20 @@
 #include "console.h"
 #include "program_life.h"
 #include "program_run.h"
+#include "screen_internal.h"
 
 struct open_file {
     int handle = -1; // -1 when the number is not in use
     std::string name;
     bool binary = false;
     uint32_t position = 0; // byte offset of the next read
+    // Read-ahead: the file's bytes from ahead_start on, ahead_length of them,
+    // so that small reads in sequence cost no system call each.
+    std::unique_ptr<char[]> ahead;
+    uint32_t ahead_start = 0;
+    size_t ahead_length = 0;
 };
+constexpr size_t read_ahead_size = 65536;
 constexpr int file_numbers = 256; // 1 to 255 are usable
 static open_file files[file_numbers];
 
@@ -98,14 +108,26 @@ static void read_into(int file_number, char* bytes, size_t n) {
         fail("Bad file name or number");
     open_file& file = files[file_number];
     if (!file.binary) fail("Bad file mode");
+    // A read marks the pixels stored since the last one as shown.
+    mark_video_change();
     size_t got = 0;
     while (got < n) {
-        ssize_t r =
-            pread(file.handle, bytes + got, n - got, static_cast<off_t>(file.position) + got);
-        if (r < 0 && errno == EINTR) continue;
+        uint64_t at = static_cast<uint64_t>(file.position) + got;
+        if (at >= file.ahead_start && at < file.ahead_start + file.ahead_length) {
+            size_t from = static_cast<size_t>(at - file.ahead_start);
+            size_t k = std::min(n - got, file.ahead_length - from);
+            std::memcpy(bytes + got, file.ahead.get() + from, k);
+            got += k;
+            continue;
+        }
+        if (!file.ahead) file.ahead = std::make_unique<char[]>(read_ahead_size);
+        ssize_t r;
+        do r = pread(file.handle, file.ahead.get(), read_ahead_size, static_cast<off_t>(at));
+        while (r < 0 && errno == EINTR);
         if (r < 0) fail(access_message(errno));
+        file.ahead_start = static_cast<uint32_t>(at);
+        file.ahead_length = static_cast<size_t>(r);
         if (r == 0) break;
-        got += static_cast<size_t>(r);
     }
     for (size_t i = got; i < n; ++i) bytes[i] = 0;
     file.position += static_cast<uint32_t>(got);

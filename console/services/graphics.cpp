@@ -1,6 +1,7 @@
 // Filled boxes, the colour-table ports and the mode 13h frame buffer.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "console.h"
 #include "program_life.h"
@@ -56,12 +57,13 @@ void fill_box(int x1_in, int y1_in, int x2_in, int y2_in, int colour_in) {
 
     machine& m = *the_machine;
     bool changed = false;
+    size_t width_filled = static_cast<size_t>(right - left + 1);
+    uint8_t filled_row[mode12_width];
+    std::memset(filled_row, value, width_filled);
     for (int y = top; y <= bottom; ++y) {
-        uint8_t* row = pixel_row(m, y);
-        for (int x = left; x <= right; ++x) {
-            changed |= row[x] != value;
-            row[x] = static_cast<uint8_t>(value);
-        }
+        uint8_t* row = pixel_row(m, y) + left;
+        changed = changed || std::memcmp(row, filled_row, width_filled) != 0;
+        std::memset(row, value, width_filled);
     }
     if (changed) mark_changed();
 }
@@ -94,12 +96,35 @@ void set_video_segment(uint16_t segment) {
     video_segment = segment;
 }
 
+// Stores into the frame buffer mark their change once, at the next file read
+// or poll, instead of once per pixel: nobody looks sooner than that.
+static bool video_change_pending = false;
+
+void mark_video_change() {
+    if (!video_change_pending) return;
+    video_change_pending = false;
+    mark_changed();
+}
+
 void poke_video(uint16_t offset, uint8_t value) {
     if (video_segment != frame_buffer_segment) return;
     uint8_t& cell = the_machine->frame_buffer[offset];
     if (cell == value) return;
     cell = value;
-    mark_changed();
+    video_change_pending = true;
+}
+
+void poke_video_string(uint16_t offset, const uint8_t* values, int count) {
+    if (video_segment != frame_buffer_segment || count <= 0) return;
+    uint8_t* segment = the_machine->frame_buffer;
+    while (count > 0) {
+        int run = std::min(count, frame_buffer_size - offset);
+        std::memcpy(segment + offset, values, static_cast<size_t>(run));
+        values += run;
+        count -= run;
+        offset = 0;
+    }
+    video_change_pending = true;
 }
 
 void beep() {

@@ -63,6 +63,8 @@ void load_dac(uint16_t port, uint8_t value);
 // Names the segment that poke_video stores to; only A000h is ever used.
 void set_video_segment(uint16_t segment);
 void poke_video(uint16_t offset, uint8_t value);
+// As count calls of poke_video at offset, offset + 1, ..., wrapping past 65535.
+void poke_video_string(uint16_t offset, const uint8_t* values, int count);
 // A beep through the front end (headless: counted).
 void beep();
 
