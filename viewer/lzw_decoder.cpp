@@ -2,6 +2,9 @@
 // sub-blocks and the raster writer (plain or interlaced rows), in one loop.
 #include "lzw_decoder.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "console.h"
 #include "gif_reader.h"
 
@@ -10,7 +13,13 @@ uint32_t bit_weight[12];
 
 int16_t prefix_table[table_size];
 int16_t suffix_table[table_size];
-int16_t pixel_stack[pixel_stack_size];
+// The number of pixels and the first pixel of the string of each code, roots
+// included, kept as the entries are stored.
+static int16_t string_length[table_size];
+static int16_t string_first[table_size];
+// Room for 16 bytes more than a string: strings are copied 16 bytes at once.
+constexpr int copy_slack = 16;
+uint8_t pixel_stack[1 + pixel_stack_size + copy_slack];
 int16_t stack_depth = 0;
 
 int16_t clear_code;
@@ -25,13 +34,10 @@ int16_t previous_code;
 int16_t first_pixel;
 static int16_t walk_code;
 
-// Bit reader: bits_left high bits of last_byte are not taken yet.
-static uint16_t bits_left;
-static uint16_t last_byte;
-static uint32_t bit_buffer;
+// The current data sub-block.
 static uint16_t block_length;
-static uint16_t block_pos; // 1-based
 static text block_bytes;
+static const uint8_t* block_data; // block_bytes' first byte
 
 int16_t pixel_x;
 int16_t pixel_y;
@@ -39,6 +45,12 @@ int32_t row_offset;
 static uint16_t row_step;
 static uint16_t pass_number; // 0 to 3, then 4 and more once every pass is done
 bool past_bottom;
+// The shown pixels of the current row not stored yet: a row's run of them
+// goes to the frame buffer at once, at the row change, before a sub-block is
+// read (where the data can run out) and when decoding stops.
+static uint8_t row_pixels[320 + copy_slack];
+static int row_pixel_count;
+static uint16_t row_pixels_offset;
 
 constexpr int screen_width = 320;
 constexpr int last_screen_row = 199;
@@ -57,38 +69,16 @@ void fill_power_tables() {
     for (int a = 0; a <= 11; ++a) bit_weight[a] = 1u << a;
 }
 
-// ---------------------------------------------------------------- bit reader
-
-int next_data_byte() {
-    if (block_length < block_pos) {
-        block_length = static_cast<uint16_t>(read_file_byte());
-        block_bytes.assign(block_length, ' '); // within the capacity reserved at the start
-        read_bytes(picture_file, block_bytes);
-        block_pos = 1;
-    }
-    // A sub-block of length 0 has no first character to take the code of.
-    if (block_pos > block_bytes.size()) fail("Illegal function call");
-    return static_cast<uint8_t>(block_bytes[block_pos++ - 1]);
-}
-
-int read_code() {
-    if (bits_left == 0) {
-        last_byte = static_cast<uint16_t>(next_data_byte());
-        bits_left = 8;
-    }
-    bit_buffer = last_byte / byte_divisor[bits_left];
-    while (bits_left < code_width) {
-        last_byte = static_cast<uint16_t>(next_data_byte());
-        bit_buffer |= last_byte * bit_weight[bits_left];
-        bits_left += 8;
-    }
-    bits_left = static_cast<uint16_t>(bits_left - code_width);
-    return static_cast<int>(bit_buffer & static_cast<uint32_t>(code_mask));
-}
-
 // ---------------------------------------------------------------- raster writer
 
-void advance_row() {
+static void store_row_pixels() {
+    if (row_pixel_count == 0) return;
+    poke_video_string(row_pixels_offset, row_pixels, row_pixel_count);
+    row_pixel_count = 0;
+}
+
+static void advance_row() {
+    store_row_pixels();
     const picture_record& h = picture_header;
     if (!h.interlaced) {
         pixel_y = static_cast<int16_t>(pixel_y + 1);
@@ -109,11 +99,86 @@ void advance_row() {
 
 // Columns right of the screen are counted but not stored; rows are not
 // tested here, and the offset keeps only its low 16 bits.
-void put_pixel(int v) {
+static void put_pixel(int v) {
     if (pixel_x < screen_width)
         poke_video(static_cast<uint16_t>(pixel_x + row_offset), static_cast<uint8_t>(v));
     pixel_x = static_cast<int16_t>(pixel_x + 1);
     if (pixel_x == picture_header.right_edge) advance_row();
+}
+
+// count pixels, as put_pixel would write them one by one; values has
+// copy_slack bytes more that may be read. A column left of the screen or a
+// count to right_edge that wraps round (pixel_x at or past it) goes pixel by
+// pixel, as put_pixel goes.
+static void put_pixels(const uint8_t* values, int count) {
+    const int16_t right_edge = picture_header.right_edge;
+    while (count > 0) {
+        if (pixel_x < 0 || pixel_x >= right_edge) {
+            store_row_pixels();
+            put_pixel(*values++);
+            --count;
+            continue;
+        }
+        int run = std::min(count, right_edge - pixel_x);
+        int shown = std::min(run, screen_width - pixel_x);
+        if (shown > 0) {
+            if (row_pixel_count == 0)
+                row_pixels_offset = static_cast<uint16_t>(pixel_x + row_offset);
+            uint8_t* to = row_pixels + row_pixel_count;
+            if (shown <= copy_slack)
+                std::memcpy(to, values, copy_slack);
+            else
+                std::memcpy(to, values, static_cast<size_t>(shown));
+            row_pixel_count += shown;
+        }
+        pixel_x = static_cast<int16_t>(pixel_x + run);
+        values += run;
+        count -= run;
+        if (pixel_x == right_edge) advance_row();
+    }
+}
+
+// ---------------------------------------------------------------- bit reader
+
+[[gnu::noinline]] static void read_sub_block() {
+    store_row_pixels(); // what is decoded stays drawn if the data runs out here
+    block_length = static_cast<uint16_t>(read_file_byte());
+    block_bytes.assign(block_length, ' '); // within the capacity reserved at the start
+    read_bytes(picture_file, block_bytes);
+    block_data = reinterpret_cast<const uint8_t*>(block_bytes.data());
+    // A sub-block of length 0 has no first character to take the code of.
+    if (block_length == 0) fail("Illegal function call");
+}
+
+// The bit reader, local to the decoding loop so that it can live in
+// registers: bits_left bits of the data not taken yet, lowest first, in
+// bit_buffer. A byte is read only when a code needs it.
+struct bit_reader {
+    uint32_t bit_buffer = 0;
+    int bits_left = 0;
+    const uint8_t* next_byte = nullptr; // in the current sub-block
+    const uint8_t* block_end = nullptr;
+};
+
+static inline uint32_t next_data_byte(bit_reader& r) {
+    if (r.next_byte == r.block_end) {
+        read_sub_block();
+        r.next_byte = block_data;
+        r.block_end = block_data + block_length;
+    }
+    return *r.next_byte++;
+}
+
+// Shifts do what the power tables' division and product would, for less.
+static inline int read_code(bit_reader& r) {
+    while (r.bits_left < code_width) {
+        r.bit_buffer |= next_data_byte(r) << r.bits_left;
+        r.bits_left += 8;
+    }
+    int code = static_cast<int>(r.bit_buffer & static_cast<uint32_t>(code_mask));
+    r.bit_buffer >>= code_width;
+    r.bits_left -= code_width;
+    return code;
 }
 
 // ---------------------------------------------------------------- decoder
@@ -133,12 +198,15 @@ void prepare_decoder() {
     previous_code = 0;
     first_pixel = 0;
 
-    bits_left = 0;
     block_length = 0;
-    block_pos = 1;
     block_bytes.reserve(largest_sub_block);
     block_bytes.clear();
 
+    for (int root = 0; root < first_free_code; ++root) {
+        string_length[root] = 1;
+        string_first[root] = static_cast<int16_t>(root);
+    }
+    row_pixel_count = 0;
     pixel_x = h.image_left;
     pixel_y = h.image_top;
     row_offset = screen_width * static_cast<int32_t>(h.image_top);
@@ -147,29 +215,80 @@ void prepare_decoder() {
     past_bottom = false;
 }
 
+// A string that ends on the screen inside the current row is written from its
+// last pixel back, straight into its place among the row's pixels. False when
+// it does not fit there, or when the chain does not end at a root after as
+// many steps as the string has pixels (a table not built by the stream; every
+// step stays inside the table, whose entries all lie within it).
+static bool write_string_in_place(int code) {
+    int length = code == next_free_code ? string_length[previous_code] + 1 : string_length[code];
+    int end = pixel_x + length;
+    if (pixel_x < 0 || end > picture_header.right_edge) return false;
+    if (pixel_x >= screen_width) {
+        // Nothing of it is shown: only its first pixel matters. (A chain of
+        // entries the stream stored always ends at that root.)
+        first_pixel = string_first[code == next_free_code ? previous_code : code];
+        walk_code = first_pixel;
+        stack_depth = static_cast<int16_t>(length - 1);
+        pixel_x = static_cast<int16_t>(end);
+        if (pixel_x == picture_header.right_edge) advance_row();
+        return true;
+    }
+    if (end > screen_width) return false;
+    uint8_t* to = row_pixels + row_pixel_count;
+    int at = length - 1;
+    int walk = code;
+    if (code == next_free_code) {
+        to[at--] = static_cast<uint8_t>(first_pixel);
+        walk = previous_code;
+    }
+    for (; at > 0; --at) {
+        to[at] = static_cast<uint8_t>(suffix_table[walk]);
+        walk = prefix_table[walk];
+    }
+    if (walk >= first_free_code) return false;
+    to[0] = static_cast<uint8_t>(walk);
+    first_pixel = static_cast<int16_t>(walk);
+    walk_code = first_pixel;
+    stack_depth = static_cast<int16_t>(length - 1);
+    if (row_pixel_count == 0) row_pixels_offset = static_cast<uint16_t>(pixel_x + row_offset);
+    row_pixel_count += length;
+    pixel_x = static_cast<int16_t>(end);
+    if (pixel_x == picture_header.right_edge) advance_row();
+    return true;
+}
+
 // Follows the chain of code back to its root, then writes the string first
 // pixel first. False, with nothing written, for a chain the stack cannot hold.
+// The stack fills from its top down, so that the string lies in order ahead
+// of the first pixel's place and goes out as it is.
 static bool write_string(int code) {
+    if (write_string_in_place(code)) return true;
     stack_depth = 0;
     walk_code = static_cast<int16_t>(code);
+    uint8_t* top = pixel_stack + 1 + pixel_stack_size; // just above the entries
     if (code == next_free_code) {
         // Not in the table yet: the previous string and its own first pixel.
         walk_code = previous_code;
-        pixel_stack[stack_depth++] = first_pixel;
+        *--top = static_cast<uint8_t>(first_pixel);
+        stack_depth = 1;
     }
     while (walk_code >= first_free_code) {
         if (stack_depth >= pixel_stack_size) return false;
-        pixel_stack[stack_depth++] = suffix_table[walk_code];
+        *--top = static_cast<uint8_t>(suffix_table[walk_code]);
+        ++stack_depth;
         walk_code = prefix_table[walk_code];
     }
     first_pixel = walk_code;
-    put_pixel(first_pixel);
-    for (int i = stack_depth - 1; i >= 0; --i) put_pixel(pixel_stack[i]);
+    *--top = static_cast<uint8_t>(first_pixel);
+    put_pixels(top, stack_depth + 1);
     return true;
 }
 
 static void add_table_entry(int code) {
     if (next_free_code < table_size) {
+        string_length[next_free_code] = static_cast<int16_t>(string_length[previous_code] + 1);
+        string_first[next_free_code] = string_first[previous_code];
         prefix_table[next_free_code] = previous_code;
         suffix_table[next_free_code] = first_pixel;
         ++next_free_code;
@@ -181,27 +300,28 @@ static void add_table_entry(int code) {
     previous_code = static_cast<int16_t>(code);
 }
 
-void run_decoder() {
-    if (picture_header.min_code_size > largest_min_code_size) return;
+static void decode_codes() {
+    bit_reader r;
     // The data starts in the state right after a clear code, whether or not
     // its first code is one: encoders that leave it out mean exactly that.
-    int code = read_code();
+    int code = read_code(r);
     for (;;) {
         while (code == clear_code) {
             next_free_code = first_free_code;
             code_width = start_width;
             code_mask = start_mask;
-            code = read_code();
+            code = read_code(r);
         }
         if (code == end_code) return;
         // Only a root code can start the table again.
         if (code >= first_free_code) return;
         previous_code = static_cast<int16_t>(code);
         first_pixel = static_cast<int16_t>(code);
-        put_pixel(code);
+        pixel_stack[0] = static_cast<uint8_t>(code);
+        put_pixels(pixel_stack, 1);
         for (;;) {
             if (past_bottom) return;
-            code = read_code();
+            code = read_code(r);
             if (code == end_code) return;
             if (code == clear_code) break;
             if (code > next_free_code) return;
@@ -209,6 +329,12 @@ void run_decoder() {
             add_table_entry(code);
         }
     }
+}
+
+void run_decoder() {
+    if (picture_header.min_code_size > largest_min_code_size) return;
+    decode_codes();
+    store_row_pixels();
 }
 
 void decode_image() {

@@ -15,10 +15,12 @@ extern uint16_t byte_divisor[9];
 extern uint32_t bit_weight[12];
 void fill_power_tables();
 
-// String table and output stack; never cleared, only overwritten.
+// String table and output stack; never cleared, only overwritten. The stack
+// holds the low 8 bits of each pixel, the ones that reach the screen, and one
+// place more below its entries for the string's first pixel.
 extern int16_t prefix_table[table_size];
 extern int16_t suffix_table[table_size];
-extern int16_t pixel_stack[pixel_stack_size];
+extern uint8_t pixel_stack[];
 extern int16_t stack_depth;
 
 // Decoder state.
@@ -45,8 +47,3 @@ void prepare_decoder();
 void run_decoder();
 // Both of the above: the whole image.
 void decode_image();
-
-int next_data_byte();
-int read_code();
-void put_pixel(int v);
-void advance_row();
