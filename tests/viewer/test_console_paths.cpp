@@ -1,0 +1,86 @@
+// The console paths the decoder's speed rests on: runs of pixels into the
+// frame buffer, their change marked by the next poll or read, and file reads
+// served from a read-ahead that must give the same bytes as reads one by one.
+#include <fstream>
+
+#include "console_fixture.h"
+
+using console_paths = console_test;
+
+TEST_F(console_paths, a_run_of_pixels_stores_as_pokes_do_wrapping_past_65535) {
+    set_screen_mode(video_mode::mode_13h);
+    const uint8_t run[5] = {1, 2, 3, 4, 5};
+    set_video_segment(0xB800);
+    poke_video_string(100, run, 5);
+    EXPECT_EQ(m->frame_buffer[100], 0) << "only segment A000h is the frame buffer";
+    set_video_segment(0xA000);
+    poke_video_string(65533, run, 5);
+    EXPECT_EQ(m->frame_buffer[65533], 1);
+    EXPECT_EQ(m->frame_buffer[65535], 3);
+    EXPECT_EQ(m->frame_buffer[0], 4);
+    EXPECT_EQ(m->frame_buffer[1], 5);
+    EXPECT_EQ(m->frame_buffer[2], 0);
+}
+
+TEST_F(console_paths, stored_pixels_are_a_change_by_the_next_poll_or_read) {
+    set_screen_mode(video_mode::mode_13h);
+    set_video_segment(0xA000);
+    char pattern[] = "/tmp/console-paths-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string path = std::string(pattern) + "/bytes";
+    std::ofstream(path, std::ios::binary) << "abc";
+    open_binary(path, 1);
+    const uint8_t run[2] = {7, 8};
+    struct {
+        const char* name;
+        void (*store)(const uint8_t*);
+        void (*then)();
+    } cases[] = {
+        {"poke, poll", [](const uint8_t*) { poke_video(10, 9); }, [] { poll_key(); }},
+        {"run, clock", [](const uint8_t* r) { poke_video_string(20, r, 2); },
+         [] { timer_seconds(); }},
+        {"run, read", [](const uint8_t* r) { poke_video_string(30, r, 2); }, [] { read_word(1); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.store(run);
+        uint32_t before = m->change_count.load();
+        c.then();
+        EXPECT_NE(m->change_count.load(), before);
+    }
+    close_all_files();
+    std::remove(path.c_str());
+    rmdir(pattern);
+}
+
+TEST_F(console_paths, reads_across_the_read_ahead_give_the_file_then_zeros) {
+    char pattern[] = "/tmp/console-paths-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string path = std::string(pattern) + "/bytes";
+    std::string bytes;
+    for (int i = 0; i < 70001; ++i) bytes += static_cast<char>((i * 7 + i / 251) & 0xFF);
+    std::ofstream(path, std::ios::binary) << bytes;
+    open_binary(path, 1);
+    // Sub-block sized reads up to a word that straddles 65536, then on past the end.
+    std::string got;
+    text block(255, ' ');
+    while (got.size() + 255 <= 65535) {
+        read_bytes(1, block);
+        got += block;
+    }
+    text rest(65535 - got.size(), ' ');
+    read_bytes(1, rest);
+    got += rest;
+    int16_t word = read_word(1);
+    got += static_cast<char>(word & 0xFF);
+    got += static_cast<char>((word >> 8) & 0xFF);
+    text tail(4500, ' ');
+    read_bytes(1, tail);
+    got += tail;
+    ASSERT_EQ(got.size(), 70037u);
+    EXPECT_EQ(got.substr(0, 70001), bytes);
+    EXPECT_EQ(got.substr(70001), std::string(36, '\0'));
+    close_all_files();
+    std::remove(path.c_str());
+    rmdir(pattern);
+}
