@@ -15,8 +15,11 @@ int16_t prefix_table[table_size];
 int16_t suffix_table[table_size];
 // The number of pixels and the first pixel of the string of each code, roots
 // included, kept as the entries are stored.
-static int16_t string_length[table_size];
-static int16_t string_first[table_size];
+struct string_shape {
+    int16_t length;
+    int16_t first;
+};
+static string_shape string_shapes[table_size];
 // Room for 16 bytes more than a string: strings are copied 16 bytes at once.
 constexpr int copy_slack = 16;
 uint8_t pixel_stack[1 + pixel_stack_size + copy_slack];
@@ -152,9 +155,10 @@ static void put_pixels(const uint8_t* values, int count) {
 
 // The bit reader, local to the decoding loop so that it can live in
 // registers: bits_left bits of the data not taken yet, lowest first, in
-// bit_buffer. A byte is read only when a code needs it.
+// bit_buffer. A sub-block is read only when a code needs a byte of it; bytes
+// of the sub-block in hand are taken four at once where it has them.
 struct bit_reader {
-    uint32_t bit_buffer = 0;
+    uint64_t bit_buffer = 0;
     int bits_left = 0;
     const uint8_t* next_byte = nullptr; // in the current sub-block
     const uint8_t* block_end = nullptr;
@@ -171,11 +175,21 @@ static inline uint32_t next_data_byte(bit_reader& r) {
 
 // Shifts do what the power tables' division and product would, for less.
 static inline int read_code(bit_reader& r) {
-    while (r.bits_left < code_width) {
-        r.bit_buffer |= next_data_byte(r) << r.bits_left;
-        r.bits_left += 8;
+    if (r.bits_left < code_width) {
+        if (r.block_end - r.next_byte >= 4) {
+            const uint8_t* b = r.next_byte;
+            uint32_t four = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+            r.bit_buffer |= static_cast<uint64_t>(four) << r.bits_left;
+            r.bits_left += 32;
+            r.next_byte += 4;
+        } else {
+            do {
+                r.bit_buffer |= static_cast<uint64_t>(next_data_byte(r)) << r.bits_left;
+                r.bits_left += 8;
+            } while (r.bits_left < code_width);
+        }
     }
-    int code = static_cast<int>(r.bit_buffer & static_cast<uint32_t>(code_mask));
+    int code = static_cast<int>(r.bit_buffer & static_cast<uint64_t>(code_mask));
     r.bit_buffer >>= code_width;
     r.bits_left -= code_width;
     return code;
@@ -203,8 +217,7 @@ void prepare_decoder() {
     block_bytes.clear();
 
     for (int root = 0; root < first_free_code; ++root) {
-        string_length[root] = 1;
-        string_first[root] = static_cast<int16_t>(root);
+        string_shapes[root] = {1, static_cast<int16_t>(root)};
     }
     row_pixel_count = 0;
     pixel_x = h.image_left;
@@ -220,14 +233,15 @@ void prepare_decoder() {
 // it does not fit there, or when the chain does not end at a root after as
 // many steps as the string has pixels (a table not built by the stream; every
 // step stays inside the table, whose entries all lie within it).
-static bool write_string_in_place(int code) {
-    int length = code == next_free_code ? string_length[previous_code] + 1 : string_length[code];
+static bool write_string_in_place(int code, int first_free) {
+    int length = code == next_free_code ? string_shapes[previous_code].length + 1
+                                        : string_shapes[code].length;
     int end = pixel_x + length;
     if (pixel_x < 0 || end > picture_header.right_edge) return false;
     if (pixel_x >= screen_width) {
         // Nothing of it is shown: only its first pixel matters. (A chain of
         // entries the stream stored always ends at that root.)
-        first_pixel = string_first[code == next_free_code ? previous_code : code];
+        first_pixel = string_shapes[code == next_free_code ? previous_code : code].first;
         walk_code = first_pixel;
         stack_depth = static_cast<int16_t>(length - 1);
         pixel_x = static_cast<int16_t>(end);
@@ -246,7 +260,7 @@ static bool write_string_in_place(int code) {
         to[at] = static_cast<uint8_t>(suffix_table[walk]);
         walk = prefix_table[walk];
     }
-    if (walk >= first_free_code) return false;
+    if (walk >= first_free) return false;
     to[0] = static_cast<uint8_t>(walk);
     first_pixel = static_cast<int16_t>(walk);
     walk_code = first_pixel;
@@ -262,8 +276,8 @@ static bool write_string_in_place(int code) {
 // pixel first. False, with nothing written, for a chain the stack cannot hold.
 // The stack fills from its top down, so that the string lies in order ahead
 // of the first pixel's place and goes out as it is.
-static bool write_string(int code) {
-    if (write_string_in_place(code)) return true;
+static bool write_string(int code, int first_free) {
+    if (write_string_in_place(code, first_free)) return true;
     stack_depth = 0;
     walk_code = static_cast<int16_t>(code);
     uint8_t* top = pixel_stack + 1 + pixel_stack_size; // just above the entries
@@ -287,8 +301,9 @@ static bool write_string(int code) {
 
 static void add_table_entry(int code) {
     if (next_free_code < table_size) {
-        string_length[next_free_code] = static_cast<int16_t>(string_length[previous_code] + 1);
-        string_first[next_free_code] = string_first[previous_code];
+        string_shapes[next_free_code] = {
+            static_cast<int16_t>(string_shapes[previous_code].length + 1),
+            string_shapes[previous_code].first};
         prefix_table[next_free_code] = previous_code;
         suffix_table[next_free_code] = first_pixel;
         ++next_free_code;
@@ -302,19 +317,21 @@ static void add_table_entry(int code) {
 
 static void decode_codes() {
     bit_reader r;
+    // Fixed for the whole image; held here, where no pixel store can change them.
+    const int clear = clear_code, end = end_code, first_free = first_free_code;
     // The data starts in the state right after a clear code, whether or not
     // its first code is one: encoders that leave it out mean exactly that.
     int code = read_code(r);
     for (;;) {
-        while (code == clear_code) {
+        while (code == clear) {
             next_free_code = first_free_code;
             code_width = start_width;
             code_mask = start_mask;
             code = read_code(r);
         }
-        if (code == end_code) return;
+        if (code == end) return;
         // Only a root code can start the table again.
-        if (code >= first_free_code) return;
+        if (code >= first_free) return;
         previous_code = static_cast<int16_t>(code);
         first_pixel = static_cast<int16_t>(code);
         pixel_stack[0] = static_cast<uint8_t>(code);
@@ -322,10 +339,10 @@ static void decode_codes() {
         for (;;) {
             if (past_bottom) return;
             code = read_code(r);
-            if (code == end_code) return;
-            if (code == clear_code) break;
+            if (code == end) return;
+            if (code == clear) break;
             if (code > next_free_code) return;
-            if (!write_string(code)) return;
+            if (!write_string(code, first_free)) return;
             add_table_entry(code);
         }
     }
