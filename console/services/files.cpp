@@ -149,6 +149,7 @@ int16_t read_word(int file_number) {
 }
 
 void close_all_files() {
+    mark_video_change(); // the program's end is the last chance to show its stores
     for (open_file& file : files)
         if (file.handle >= 0) {
             close(file.handle);

@@ -98,10 +98,9 @@ void set_video_segment(uint16_t segment) {
 
 // Stores into the frame buffer mark their change once, at the next file read
 // or poll, instead of once per pixel: nobody looks sooner than that.
-static bool video_change_pending = false;
+bool video_change_pending = false;
 
-void mark_video_change() {
-    if (!video_change_pending) return;
+void mark_pending_video_change() {
     video_change_pending = false;
     mark_changed();
 }

@@ -31,29 +31,66 @@ static const auto dot_masks = [] {
     return t;
 }();
 
+// What draw_cell last drew in each cell of a graphics mode's grid (80 x 30 at
+// most), good while the machine's change count is the one this program's own
+// last change left: nothing has touched the screen since, so drawing the same
+// glyph in the same colour again needs no look at its pixels. Loops that write
+// the same text over and over between their polls cost little that way.
+struct drawn_cell {
+    bool known;
+    uint8_t glyph;
+    uint8_t color;
+};
+constexpr int grid_rows = 30, grid_columns = 80;
+static drawn_cell drawn_cells[grid_rows][grid_columns];
+static uint32_t drawn_cells_change; // the change count they are good for
+
+// The pixels of a cell in a graphics mode; the record of what it holds after.
+[[gnu::noinline]] static void draw_glyph(int row, int column, uint8_t b, uint8_t ink_byte,
+                                         drawn_cell& drawn) {
+    machine& m = *the_machine;
+    int height = geometry_of(m.mode).cell_height;
+    const uint8_t* glyph = height == 8 ? font_8x8[b] : font_8x16[b];
+    uint64_t ink = 0x0101010101010101ull * ink_byte;
+    bool changed = false;
+    for (int r = 0; r < height; ++r) {
+        uint8_t* pixels = pixel_row(m, (row - 1) * height + r) + (column - 1) * 8;
+        uint64_t wanted = dot_masks[glyph[r]] & ink, present;
+        std::memcpy(&present, pixels, 8);
+        if (present == wanted) continue;
+        std::memcpy(pixels, &wanted, 8);
+        changed = true;
+    }
+    if (changed) drawn_cells_change = m.change_count.fetch_add(1, std::memory_order_relaxed) + 1;
+    drawn = {true, b, ink_byte};
+}
+
 // Draws b at a cell of the grid, in the mode the hardware is in.
 void draw_cell(int row, int column, uint8_t b, int color) {
     machine& m = *the_machine;
-    bool changed = false;
     if (m.mode == video_mode::text) {
         uint8_t* cell = m.text_cells[row - 1][column - 1];
-        changed = cell[0] != b || cell[1] != text_attribute;
+        bool changed = cell[0] != b || cell[1] != text_attribute;
         cell[0] = b;
         cell[1] = text_attribute;
-    } else {
-        int height = geometry_of(m.mode).cell_height;
-        const uint8_t* glyph = height == 8 ? font_8x8[b] : font_8x16[b];
-        uint64_t ink = 0x0101010101010101ull * static_cast<uint8_t>(color);
-        for (int r = 0; r < height; ++r) {
-            uint8_t* pixels = pixel_row(m, (row - 1) * height + r) + (column - 1) * 8;
-            uint64_t wanted = dot_masks[glyph[r]] & ink, present;
-            std::memcpy(&present, pixels, 8);
-            if (present == wanted) continue;
-            std::memcpy(pixels, &wanted, 8);
-            changed = true;
-        }
+        if (changed) mark_changed();
+        return;
     }
-    if (changed) mark_changed();
+    mark_video_change(); // pixels stored since the last mark count as a change
+    uint32_t now = m.change_count.load(std::memory_order_relaxed);
+    if (now != drawn_cells_change) {
+        std::memset(drawn_cells, 0, sizeof drawn_cells);
+        drawn_cells_change = now;
+    }
+    auto ink_byte = static_cast<uint8_t>(color);
+    if (row < 1 || row > grid_rows || column < 1 || column > grid_columns) {
+        drawn_cell unknown{};
+        draw_glyph(row, column, b, ink_byte, unknown);
+        return;
+    }
+    drawn_cell& drawn = drawn_cells[row - 1][column - 1];
+    if (drawn.known && drawn.glyph == b && drawn.color == ink_byte) return;
+    draw_glyph(row, column, b, ink_byte, drawn);
 }
 
 // Text written in the start-up text mode goes to the host's standard output too.

@@ -13,4 +13,8 @@ void reset_graphics_state();
 void draw_cell(int row, int column, uint8_t b, int color);
 void sync_hardware_cursor();
 // Marks the frame buffer's stores since the last mark as one change (graphics).
-void mark_video_change();
+extern bool video_change_pending;
+void mark_pending_video_change();
+inline void mark_video_change() {
+    if (video_change_pending) mark_pending_video_change();
+}

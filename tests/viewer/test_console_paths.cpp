@@ -1,6 +1,9 @@
 // The console paths the decoder's speed rests on: runs of pixels into the
 // frame buffer, their change marked by the next poll or read, and file reads
 // served from a read-ahead that must give the same bytes as reads one by one.
+// And text drawn again over cells that hold it: their pixels are skipped, but
+// never those of a cell something else has touched.
+#include <algorithm>
 #include <fstream>
 
 #include "console_fixture.h"
@@ -83,4 +86,45 @@ TEST_F(console_paths, reads_across_the_read_ahead_give_the_file_then_zeros) {
     close_all_files();
     std::remove(path.c_str());
     rmdir(pattern);
+}
+
+TEST_F(console_paths, text_written_again_is_drawn_again_wherever_its_pixels_were_touched) {
+    set_screen_mode(video_mode::mode_13h);
+    set_video_segment(0xA000);
+    auto write_at_top = [](int colour) {
+        set_color(colour);
+        locate(1, 1);
+        write_item("AB");
+    };
+    write_at_top(14);
+    std::vector<uint8_t> drawn(m->frame_buffer, m->frame_buffer + 320 * 8);
+    struct {
+        const char* name;
+        void (*touch)(machine*);
+    } cases[] = {
+        {"a poke", [](machine*) { poke_video(3 * 320 + 2, 99); }},
+        {"a run of pokes",
+         [](machine*) {
+             const uint8_t run[4] = {99, 99, 99, 99};
+             poke_video_string(5 * 320 + 6, run, 4);
+         }},
+        {"a box", [](machine*) { fill_box(0, 0, 3, 3, 99); }},
+        {"another program",
+         [](machine* hw) {
+             hw->frame_buffer[7 * 320 + 9] = 99;
+             hw->change_count.fetch_add(1);
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.touch(m);
+        write_at_top(14);
+        EXPECT_EQ(std::vector<uint8_t>(m->frame_buffer, m->frame_buffer + 320 * 8), drawn);
+    }
+    uint32_t before = m->change_count.load();
+    write_at_top(14);
+    EXPECT_EQ(m->change_count.load(), before) << "the same text again changes nothing";
+    write_at_top(12);
+    EXPECT_NE(m->change_count.load(), before) << "in another colour it is drawn";
+    EXPECT_EQ(std::count(m->frame_buffer, m->frame_buffer + 320 * 8, 14), 0);
 }
