@@ -1,4 +1,6 @@
 // The raster writer: where decoded pixels land, row by row or pass by pass.
+#include <map>
+
 #include "viewer_fixture.h"
 
 using raster = viewer_test;
@@ -144,4 +146,88 @@ TEST_F(raster, an_image_smaller_than_the_screen_leaves_the_background_around_it)
     EXPECT_EQ(count(1), 100);
     EXPECT_EQ(count(2), 64000 - 100);
     for (int y = 50; y < 60; ++y) EXPECT_EQ(pixels(100, y, 10), std::vector<int>(10, 1)) << y;
+}
+
+// Pixels of 4 colours as an encoder writes them (min_code_size 2, fewer than
+// 4096 entries): the codes, and how many pixels the string of each holds.
+static std::vector<int> encode_pixels(const std::vector<int>& pixels, std::vector<int>& lengths) {
+    std::map<std::vector<int>, int> table;
+    for (int v = 0; v < 4; ++v) table[{v}] = v;
+    int next_free = 6;
+    std::vector<int> codes = {4}, current;
+    for (int p : pixels) {
+        std::vector<int> longer = current;
+        longer.push_back(p);
+        if (table.count(longer)) {
+            current = longer;
+            continue;
+        }
+        codes.push_back(table[current]);
+        lengths.push_back(static_cast<int>(current.size()));
+        table[longer] = next_free++;
+        current = {p};
+    }
+    codes.push_back(table[current]);
+    lengths.push_back(static_cast<int>(current.size()));
+    codes.push_back(5);
+    return codes;
+}
+
+TEST_F(raster, strings_land_where_pixel_by_pixel_writing_puts_them_at_any_left_and_width) {
+    // Lefts and widths as stored words: 65530 is 6 left of the screen (65000,
+    // 536 left, gives rows longer than the screen is wide); width 0
+    // never reaches the row's end; 32760 + 20 wraps right_edge round to below
+    // the left. The screen must be what put_pixel's rule gives one pixel at a
+    // time, stopping after the code during which a row change passed row 199.
+    struct {
+        const char* name;
+        int left, top, width, height;
+    } cases[] = {
+        {"left of the screen", 65530, 0, 20, 4},
+        {"width 0", 0, 3, 0, 1},
+        {"right edge wraps", 32760, 0, 20, 3},
+        {"across column 320", 290, 5, 50, 6},
+        {"past row 199", 0, 196, 330, 8},
+        {"one column", 7, 0, 1, 30},
+        {"far left of the screen", 65000, 0, 600, 2},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int count = c.width == 0 ? 300 : c.width * c.height;
+        std::vector<int> pixels;
+        for (int i = 0; i < count; ++i) pixels.push_back((i / 5 + i / 97) % 4);
+        std::vector<int> lengths;
+        std::vector<int> codes = encode_pixels(pixels, lengths);
+        test_gif g;
+        g.table_bits = 1;
+        g.left = c.left, g.top = c.top, g.width = c.width, g.height = c.height;
+        g.codes = with_widths(2, codes);
+        decode(pack(g));
+
+        std::vector<int> shown(65536, marker);
+        auto x = static_cast<int16_t>(c.left), y = static_cast<int16_t>(c.top);
+        auto right_edge = static_cast<int16_t>(c.left + c.width);
+        size_t at = 0;
+        for (int length : lengths) {
+            bool passed = false;
+            for (int k = 0; k < length; ++k, ++at) {
+                if (x < 320) shown[static_cast<uint16_t>(x + 320 * y)] = pixels[at];
+                x = static_cast<int16_t>(x + 1);
+                if (x == right_edge) {
+                    x = static_cast<int16_t>(c.left);
+                    y = static_cast<int16_t>(y + 1);
+                    passed = y > 199;
+                }
+            }
+            if (passed) break;
+        }
+        int differ = 0, first = -1;
+        for (int offset = 0; offset < 65536; ++offset)
+            if (m->frame_buffer[offset] != shown[offset]) {
+                if (first < 0) first = offset;
+                ++differ;
+            }
+        EXPECT_EQ(differ, 0) << "first at offset " << first;
+        close_all_files();
+    }
 }
