@@ -1,0 +1,101 @@
+// window_startup PROGRAM [RUNS]
+// A measuring tool, run by hand on a display: starts PROGRAM (rahvik, from a
+// folder that holds the title picture and the viewer) RUNS times (default 10)
+// and measures how long each takes from its start to the first frame of its
+// window that shows the whole title picture (nine in ten points of a grid
+// over the window lit), and its peak memory up to then with the viewer's
+// (the largest resident size of the two). Then it switches the program off.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+static Window find_window(Display* display, Window parent) {
+    Window root, up, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (std::strcmp(name, "Kolikkari") == 0) found = children[i];
+            XFree(name);
+        }
+        if (!found) found = find_window(display, children[i]);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Whether nine in ten of a 32 x 20 grid of points over the window are not black.
+static bool title_shown(Display* display, Window window) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display, window, &a) || a.map_state != IsViewable) return false;
+    XImage* image = XGetImage(display, window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) return false;
+    int lit = 0;
+    for (int gy = 0; gy < 20; ++gy)
+        for (int gx = 0; gx < 32; ++gx)
+            lit += XGetPixel(image, (2 * gx + 1) * a.width / 64, (2 * gy + 1) * a.height / 40) != 0;
+    XDestroyImage(image);
+    return lit * 10 >= 32 * 20 * 9;
+}
+
+// Windows come and go while the tree is walked: their errors are not ours.
+static int ignore_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) return std::fprintf(stderr, "usage: window_startup PROGRAM [RUNS]\n"), 2;
+    int runs = argc > 2 ? std::atoi(argv[2]) : 10;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return std::fprintf(stderr, "window_startup: no display\n"), 2;
+    XSetErrorHandler(ignore_error);
+    using clock = std::chrono::steady_clock;
+    std::vector<double> times, megabytes;
+    for (int run = 0; run < runs; ++run) {
+        auto started = clock::now();
+        pid_t child = fork();
+        if (child == 0) {
+            execl(argv[1], argv[1], static_cast<char*>(nullptr));
+            std::perror("window_startup: exec");
+            _exit(127);
+        }
+        double seconds = -1;
+        while (clock::now() - started < std::chrono::seconds(10)) {
+            // Looked up each time: the last run's window may still be going.
+            Window window = find_window(display, DefaultRootWindow(display));
+            if (window && title_shown(display, window)) {
+                seconds = std::chrono::duration<double>(clock::now() - started).count();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kill(child, SIGTERM);
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        if (seconds < 0) return std::fprintf(stderr, "window_startup: no title in 10 s\n"), 1;
+        times.push_back(seconds);
+        megabytes.push_back(static_cast<double>(usage.ru_maxrss) / 1024);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(megabytes.begin(), megabytes.end());
+    std::printf("%d runs: to the title least %.3f s, median %.3f s, most %.3f s; "
+                "peak memory median %.0f MB\n",
+                runs, times.front(), times[times.size() / 2], times.back(),
+                megabytes[megabytes.size() / 2]);
+    XCloseDisplay(display);
+    return 0;
+}
