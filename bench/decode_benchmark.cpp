@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <gif_lib.h>
 #include <map>
@@ -315,9 +316,8 @@ int main(int argc, char** argv) {
     if (!m) return 1;
     attach_program(m, -1, "TAULURI");
     end_program_throws = true;
-    char pattern[] = "/tmp/tauluri-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    folder = pattern;
+    folder = (std::filesystem::temp_directory_path() / "tauluri-bench-XXXXXX").string();
+    if (!mkdtemp(folder.data())) return 1;
 
     add_input("title", TITLE_PICTURE);
     for (const char* name : {"noise", "two_colours", "gradient"}) {

@@ -353,8 +353,3 @@ void run_decoder() {
     decode_codes();
     store_row_pixels();
 }
-
-void decode_image() {
-    prepare_decoder();
-    run_decoder();
-}

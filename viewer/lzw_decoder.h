@@ -45,5 +45,3 @@ void prepare_decoder();
 // passed the bottom of the screen. Image data that runs out before the end
 // code is the run-time error "Illegal function call".
 void run_decoder();
-// Both of the above: the whole image.
-void decode_image();

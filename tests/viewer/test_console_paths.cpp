@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "console_fixture.h"
+#include "program_runner.h"
 
 using console_paths = console_test;
 
@@ -28,9 +29,9 @@ TEST_F(console_paths, a_run_of_pixels_stores_as_pokes_do_wrapping_past_65535) {
 TEST_F(console_paths, stored_pixels_are_a_change_by_the_next_poll_or_read) {
     set_screen_mode(video_mode::mode_13h);
     set_video_segment(0xA000);
-    char pattern[] = "/tmp/console-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string path = std::string(pattern) + "/bytes";
+    std::string folder = fresh_folder();
+    ASSERT_NE(folder, "");
+    std::string path = folder + "/bytes";
     std::ofstream(path, std::ios::binary) << "abc";
     open_binary(path, 1);
     const uint8_t run[2] = {7, 8};
@@ -52,14 +53,12 @@ TEST_F(console_paths, stored_pixels_are_a_change_by_the_next_poll_or_read) {
         EXPECT_NE(m->change_count.load(), before);
     }
     close_all_files();
-    std::remove(path.c_str());
-    rmdir(pattern);
 }
 
 TEST_F(console_paths, reads_across_the_read_ahead_give_the_file_then_zeros) {
-    char pattern[] = "/tmp/console-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string path = std::string(pattern) + "/bytes";
+    std::string folder = fresh_folder();
+    ASSERT_NE(folder, "");
+    std::string path = folder + "/bytes";
     std::string bytes;
     for (int i = 0; i < 70001; ++i) bytes += static_cast<char>((i * 7 + i / 251) & 0xFF);
     std::ofstream(path, std::ios::binary) << bytes;
@@ -84,8 +83,6 @@ TEST_F(console_paths, reads_across_the_read_ahead_give_the_file_then_zeros) {
     EXPECT_EQ(got.substr(0, 70001), bytes);
     EXPECT_EQ(got.substr(70001), std::string(36, '\0'));
     close_all_files();
-    std::remove(path.c_str());
-    rmdir(pattern);
 }
 
 TEST_F(console_paths, text_written_again_is_drawn_again_wherever_its_pixels_were_touched) {

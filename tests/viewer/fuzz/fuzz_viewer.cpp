@@ -7,10 +7,9 @@
 #include <unistd.h>
 
 #include "console.h"
-#include "gif_reader.h"
-#include "lzw_decoder.h"
 #include "program_life.h"
 #include "program_run.h"
+#include "show_picture.h"
 
 static std::string folder;
 static std::string picture;
@@ -37,7 +36,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     folder = pattern;
     picture = folder + "/rahvik.gif";
     std::atexit(remove_picture);
-    fill_power_tables();
     return 0;
 }
 
@@ -47,12 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, out);
     std::fclose(out);
     try {
-        open_binary(picture, picture_file);
-        read_picture_header();
-        set_screen_mode(video_mode::mode_13h);
-        set_video_segment(0xA000);
-        fill_box(0, 0, 319, 199, picture_header.background_index);
-        decode_image();
+        show_picture(picture);
         end_program();
     } catch (const program_exit&) {
     } catch (const console_error&) {
