@@ -11,7 +11,6 @@
 #include "console.h"
 #include "program_life.h"
 #include "program_run.h"
-#include "screen_internal.h"
 
 struct open_file {
     int handle = -1; // -1 when the number is not in use
@@ -109,7 +108,7 @@ static void read_into(int file_number, char* bytes, size_t n) {
     open_file& file = files[file_number];
     if (!file.binary) fail("Bad file mode");
     // A read marks the pixels stored since the last one as shown.
-    mark_video_change();
+    mark_pending_change();
     size_t got = 0;
     while (got < n) {
         uint64_t at = static_cast<uint64_t>(file.position) + got;
@@ -149,7 +148,7 @@ int16_t read_word(int file_number) {
 }
 
 void close_all_files() {
-    mark_video_change(); // the program's end is the last chance to show its stores
+    mark_pending_change(); // the program's end is the last chance to show its stores
     for (open_file& file : files)
         if (file.handle >= 0) {
             close(file.handle);

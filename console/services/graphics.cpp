@@ -96,21 +96,12 @@ void set_video_segment(uint16_t segment) {
     video_segment = segment;
 }
 
-// Stores into the frame buffer mark their change once, at the next file read
-// or poll, instead of once per pixel: nobody looks sooner than that.
-bool video_change_pending = false;
-
-void mark_pending_video_change() {
-    video_change_pending = false;
-    mark_changed();
-}
-
 void poke_video(uint16_t offset, uint8_t value) {
     if (video_segment != frame_buffer_segment) return;
     uint8_t& cell = the_machine->frame_buffer[offset];
     if (cell == value) return;
     cell = value;
-    video_change_pending = true;
+    mark_change_later();
 }
 
 void poke_video_string(uint16_t offset, const uint8_t* values, int count) {
@@ -123,7 +114,7 @@ void poke_video_string(uint16_t offset, const uint8_t* values, int count) {
         count -= run;
         offset = 0;
     }
-    video_change_pending = true;
+    mark_change_later();
 }
 
 void beep() {

@@ -6,7 +6,6 @@
 
 #include "idle.h"
 #include "program_life.h"
-#include "screen_internal.h"
 
 // More than the 100 polls of a keyboard flush, so a flush never sleeps.
 constexpr uint32_t idle_poll_limit = 128;
@@ -47,7 +46,7 @@ static void sleep_until_event(uint32_t event) {
 void note_poll(bool news) {
     machine& m = *the_machine;
     if (m.power_off.load(std::memory_order_relaxed)) power_off_exit();
-    mark_video_change();
+    mark_pending_change();
     uint32_t event = m.event_count.load();
     uint32_t change = m.change_count.load(std::memory_order_relaxed);
     if (news || event != seen_event || change != seen_change) {

@@ -27,6 +27,17 @@ void set_process_state(process_state state);
 inline void mark_changed() {
     the_machine->change_count.fetch_add(1, std::memory_order_relaxed);
 }
+// Stores into the frame buffer mark their change once, at the next file read,
+// poll or drawn cell, instead of once per pixel: nobody looks sooner.
+inline bool change_pending = false;
+inline void mark_change_later() {
+    change_pending = true;
+}
+inline void mark_pending_change() {
+    if (!change_pending) return;
+    change_pending = false;
+    mark_changed();
+}
 
 // For tests in one process: leaving (end_program, a run-time error's end,
 // power-off) throws program_exit instead of ending the process.

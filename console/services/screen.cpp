@@ -76,7 +76,7 @@ void draw_cell(int row, int column, uint8_t b, int color) {
         if (changed) mark_changed();
         return;
     }
-    mark_video_change(); // pixels stored since the last mark count as a change
+    mark_pending_change(); // pixels stored since the last mark count as a change
     uint32_t now = m.change_count.load(std::memory_order_relaxed);
     if (now != drawn_cells_change) {
         std::memset(drawn_cells, 0, sizeof drawn_cells);

@@ -12,9 +12,3 @@ void reset_graphics_state();
 // Draws byte b at a cell of the grid (1-based) in the mode the hardware is in.
 void draw_cell(int row, int column, uint8_t b, int color);
 void sync_hardware_cursor();
-// Marks the frame buffer's stores since the last mark as one change (graphics).
-extern bool video_change_pending;
-void mark_pending_video_change();
-inline void mark_video_change() {
-    if (video_change_pending) mark_pending_video_change();
-}
