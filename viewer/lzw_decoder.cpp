@@ -234,6 +234,18 @@ void prepare_decoder() {
 // many steps as the string has pixels (a table not built by the stream; every
 // step stays inside the table, whose entries all lie within it).
 static bool write_string_in_place(int code, int first_free) {
+    if (code < first_free && pixel_x >= 0 && pixel_x < screen_width &&
+        pixel_x < picture_header.right_edge) {
+        // A root: one pixel, the commonest string of all.
+        if (row_pixel_count == 0) row_pixels_offset = static_cast<uint16_t>(pixel_x + row_offset);
+        row_pixels[row_pixel_count++] = static_cast<uint8_t>(code);
+        first_pixel = static_cast<int16_t>(code);
+        walk_code = first_pixel;
+        stack_depth = 0;
+        pixel_x = static_cast<int16_t>(pixel_x + 1);
+        if (pixel_x == picture_header.right_edge) advance_row();
+        return true;
+    }
     int length = code == next_free_code ? string_shapes[previous_code].length + 1
                                         : string_shapes[code].length;
     int end = pixel_x + length;
