@@ -1,0 +1,9 @@
+// Kolikkari's icon: a gold coin with a euro sign, painted at any size. Pure
+// arithmetic, no SDL, so the build's icon tool can compile this same file.
+#pragma once
+
+#include <cstdint>
+
+// Paints a size x size picture into rgba (4 bytes a pixel, rows top to bottom,
+// straight alpha): the coin antialiased, transparent around it.
+void paint_coin_icon(int size, uint8_t* rgba);
