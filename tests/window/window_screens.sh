@@ -112,6 +112,8 @@ expect_screen price 5
 xdotool key adiaeresis odiaeresis Left F1 Prior alt+a
 expect_screen price_typed 5
 
+# At the corner, so that the larger shapes stay on the screen.
+xdotool windowmove --sync "$window" 0 0
 xdotool windowsize --sync "$window" 1000 600
 expect_screen price_typed 5
 xdotool windowsize --sync "$window" 500 700

@@ -6,7 +6,10 @@
 // picture as the largest centred 4:3 rectangle, scaled by nearest neighbour, black around it. Every
 // window pixel inside the rectangle must have the colour of a picture pixel it overlaps (which of
 // two neighbours a pixel on a seam takes is the renderer's choice), every pixel outside must be
-// black. Exit code 0 when the shot matches, 1 when it does not, 2 when a file cannot be read.
+// black. Where the window cannot scale by whole factors it smooths the seams between enlarged
+// pixels; such a pixel must lie, channel by channel, between the colours of the picture pixels
+// around it (one more on each side). Exit code 0 when the shot matches, 1 when it does not, 2 when
+// a file cannot be read.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +70,27 @@ static void covered(int first, int span, int picture, int* low, int* high) {
     if (*high < *low) *high = *low;
 }
 
+// True when colour lies, in each channel, between the colours of picture
+// pixels x0 to x1, y0 to y1 (allowing one step of rounding).
+static bool blend_of(const rgb_image& picture, int x0, int x1, int y0, int y1,
+                     unsigned long colour) {
+    x0 = x0 > 0 ? x0 - 1 : 0;
+    y0 = y0 > 0 ? y0 - 1 : 0;
+    x1 = x1 + 1 < picture.width ? x1 + 1 : x1;
+    y1 = y1 + 1 < picture.height ? y1 + 1 : y1;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        int c = static_cast<int>(colour >> shift & 255), low = 255, high = 0;
+        for (int py = y0; py <= y1; ++py)
+            for (int px = x0; px <= x1; ++px) {
+                int p = static_cast<int>(picture.at(px, py) >> shift & 255);
+                low = p < low ? p : low;
+                high = p > high ? p : high;
+            }
+        if (c < low - 1 || c > high + 1) return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     if (argc != 3 && argc != 5) {
         std::fprintf(stderr, "usage: window_shot_check EXPECTED.png SHOT.png [ROW COLUMN]\n");
@@ -118,13 +142,14 @@ int main(int argc, char** argv) {
                 for (int py = y0; py <= y1 && !right; ++py)
                     for (int px = x0; px <= x1 && !right; ++px)
                         right = expected.at(px, py) == colour;
+                if (!right) right = blend_of(expected, x0, x1, y0, y1, colour);
             }
             if (right) continue;
             if (wrong++ == 0) {
                 char where[160];
                 std::snprintf(where, sizeof where, "window pixel (%d, %d) is %06lx; %s", x, y,
                               colour,
-                              inside ? "no picture pixel under it has that colour"
+                              inside ? "no picture pixel under it has that colour or blends to it"
                                      : "it lies outside the picture and should be black");
                 first_wrong = where;
             }

@@ -1,0 +1,54 @@
+// The picture: the machine's screen rendered, scaled into the window (whole
+// factors where it can, letterboxed to 4:3) and presented.
+#pragma once
+
+#include <SDL.h>
+#include <cstdint>
+#include <vector>
+
+#include "machine.h"
+#include "render.h"
+#include "window_geometry.h"
+
+// The hardware cursor as read once from the machine: the program's thread
+// writes those fields at any time.
+struct cursor_look {
+    bool on = false; // the underline is drawn
+    int row = 0;     // 1-based, inside the text grid when on
+    int column = 0;
+};
+
+// A screenshot as the window showed it: the 4:3 picture, three bytes a pixel.
+struct seen_picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// Owned by the display thread alone. The renderer belongs to the window that
+// the thread opened; everything else here is what the window shows now, kept
+// to tell when it is out of date and which rows changed.
+struct window_picture {
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texture_width = 0; // 0: no texture yet
+    int texture_height = 0;
+    bool smooth = false;              // KOLIKKARI_SCALE=smooth
+    bool full_upload = true;          // the texture's contents are not the shown image
+    screen_image image;               // the screen as last shown, cursor included
+    screen_image next;                // the screen being rendered
+    std::vector<uint32_t> row_colors; // one texture row being made
+    picture_layout layout{};
+    bool redraw_needed = true;
+    uint32_t shown_change = 0;
+    cursor_look shown_cursor;
+};
+
+cursor_look look_at_cursor(const machine& m, uint64_t now_ms);
+bool frame_wanted(window_picture& p, const machine& m, uint64_t now_ms);
+// Draws and presents a frame; with seen, also reads the picture back as shown.
+void draw_frame(window_picture& p, const machine& m, uint64_t now_ms, seen_picture* seen = nullptr);
+void close_picture(window_picture& p);
+
+// The text-mode cursor blinks every 8 frames of the VGA's 70 Hz.
+constexpr uint64_t cursor_blink_ms = 114;

@@ -1,0 +1,16 @@
+// Watching the X server: when it goes away, the machine is switched off as if
+// the window had been closed, instead of Xlib ending the process.
+#pragma once
+
+#include <SDL.h>
+
+#include "machine.h"
+
+// The X connection's descriptor, for the display thread to poll; -1 when the
+// window is not on X.
+int find_x_connection(SDL_Window* window);
+// Sets Xlib's handler for a lost server; called by the display thread.
+void watch_x_server(machine& m);
+// True once the server has gone; the display thread then sleeps in Xlib's
+// handler for good, holding Xlib's lock.
+bool x_server_lost();
