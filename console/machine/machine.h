@@ -91,9 +91,10 @@ struct machine {
     // Video: what the hardware holds.
     video_mode mode;
     uint8_t text_cells[text_rows][text_columns][2]; // character, attribute
-    uint8_t cursor_row;                             // hardware cursor, 1-based
-    uint8_t cursor_column;
-    uint8_t cursor_visible;
+    // The hardware cursor, 1-based: written by the program, read by the window's thread.
+    std::atomic<uint8_t> cursor_row;
+    std::atomic<uint8_t> cursor_column;
+    std::atomic<uint8_t> cursor_visible;
     uint8_t frame_buffer[frame_buffer_size];     // mode 13h, one byte a pixel
     uint8_t planes[mode12_height][mode12_width]; // mode 12h, one colour index 0 to 15 a pixel
     uint8_t dac[dac_entries][3];                 // red, green, blue, 0 to 63

@@ -232,7 +232,7 @@ void read_screen_state() {
 // it), kept inside this program's grid.
 void take_hardware_cursor() {
     const machine& m = *the_machine;
-    screen.cursor_row = m.cursor_row >= 1 && m.cursor_row <= screen.rows ? m.cursor_row : 1;
-    screen.cursor_column =
-        m.cursor_column >= 1 && m.cursor_column <= screen.columns + 1 ? m.cursor_column : 1;
+    int row = m.cursor_row, column = m.cursor_column;
+    screen.cursor_row = row >= 1 && row <= screen.rows ? row : 1;
+    screen.cursor_column = column >= 1 && column <= screen.columns + 1 ? column : 1;
 }
