@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 run_packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev
               libchafa-dev console-data console-setup-linux)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
-               xvfb xauth xdotool imagemagick libxtst-dev clang libclang-rt-14-dev
+               xvfb xauth xdotool x11-utils imagemagick libxtst-dev clang libclang-rt-14-dev
                libvterm-dev libfaketime golang-1.19-src)
 
 install_missing() {

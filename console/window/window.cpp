@@ -60,6 +60,13 @@ struct display_link {
 };
 static display_link front;
 
+// A full screen made by hand, where no window manager makes it.
+struct own_fullscreen {
+    bool needed = false; // no window manager runs
+    bool on = false;
+    SDL_Rect windowed{}; // where the window was before
+};
+
 // The display thread's own, from opening the window to closing it.
 struct display {
     machine* m = nullptr;
@@ -73,6 +80,7 @@ struct display {
     uint64_t watch_answer_until = 0;
     uint64_t lively_until = 0;
     bool shot_requested = false; // Print Screen: saved with the next frame
+    own_fullscreen own_full;
     window_picture picture;
     beeper sound;
 };
@@ -109,9 +117,34 @@ static void push_keys(display& d, const key_entry* keys, int count, uint64_t now
     if (count > 0) d.watch_answer_until = now + answer_watch_span_ms;
 }
 
+// Without a window manager the window itself is moved over the whole display
+// and back, so that the picture is never drawn for a size the window lacks.
+static void toggle_own_fullscreen(display& d) {
+    own_fullscreen& own = d.own_full;
+    if (own.on) {
+        SDL_SetWindowSize(d.window, own.windowed.w, own.windowed.h);
+        SDL_SetWindowPosition(d.window, own.windowed.x, own.windowed.y);
+        own.on = false;
+        return;
+    }
+    SDL_Rect bounds;
+    int index = SDL_GetWindowDisplayIndex(d.window);
+    if (index < 0 || SDL_GetDisplayBounds(index, &bounds) != 0) return;
+    SDL_GetWindowPosition(d.window, &own.windowed.x, &own.windowed.y);
+    SDL_GetWindowSize(d.window, &own.windowed.w, &own.windowed.h);
+    SDL_SetWindowPosition(d.window, bounds.x, bounds.y);
+    SDL_SetWindowSize(d.window, bounds.w, bounds.h);
+    SDL_RaiseWindow(d.window);
+    own.on = true;
+}
+
 static void toggle_fullscreen(display& d) {
-    bool full = SDL_GetWindowFlags(d.window) & SDL_WINDOW_FULLSCREEN;
-    SDL_SetWindowFullscreen(d.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (d.own_full.needed) {
+        toggle_own_fullscreen(d);
+    } else {
+        bool full = SDL_GetWindowFlags(d.window) & SDL_WINDOW_FULLSCREEN;
+        SDL_SetWindowFullscreen(d.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     d.picture.redraw_needed = true;
 }
 
@@ -242,14 +275,14 @@ static bool open_window(display& d, std::string* reason) {
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
     window_size size = initial_window_size(usable.w, usable.h);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    d.window = SDL_CreateWindow("Kolikkari", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                size.width, size.height, flags);
+    d.window =
+        SDL_CreateWindow("Kolikkari", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                         size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!d.window) {
         *reason = display_error();
         return false;
     }
+    d.own_full.needed = x_without_window_manager(d.window);
     SDL_Renderer* r = SDL_CreateRenderer(d.window, -1, 0);
     if (r && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && drawn_by_processor(r)) {
         SDL_DestroyRenderer(r);
@@ -266,6 +299,7 @@ static bool open_window(display& d, std::string* reason) {
     // The picture at 1x, unless the desktop is smaller.
     SDL_SetWindowMinimumSize(d.window, std::min(window_unit_width, size.width),
                              std::min(window_unit_height, size.height));
+    if (fullscreen) toggle_fullscreen(d);
     SDL_DisplayMode mode;
     int index = SDL_GetWindowDisplayIndex(d.window);
     if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0)

@@ -9,6 +9,9 @@
 // The X connection's descriptor, for the display thread to poll; -1 when the
 // window is not on X.
 int find_x_connection(SDL_Window* window);
+// True when the window is on X and no window manager runs there: a full
+// screen must then be made by hand, as none would carry SDL's request out.
+bool x_without_window_manager(SDL_Window* window);
 // Sets Xlib's handler for a lost server; called by the display thread.
 void watch_x_server(machine& m);
 // True once the server has gone; the display thread then sleeps in Xlib's

@@ -3,8 +3,8 @@
 # Switching the machine off from the window: closing it while the viewer shows
 # its picture and while the calculator runs ends every program with exit code
 # 0 and leaves nothing running, with nothing on standard error (not even for
-# beeps without a sound card); so do SIGTERM, SIGINT and the X server going
-# away. Without a display, rahvik says why in one line and exits with 1.
+# beeps without a sound card); so do Ctrl-Alt-Q, SIGTERM, SIGINT and the X
+# server going away. Without a display, rahvik says why in one line and exits with 1.
 set -euo pipefail
 build=$1 run=$2
 tools=$build/tests/window
@@ -105,7 +105,7 @@ expect_all_ended() {
     return 0
 }
 
-# Switches off by $1 (close, TERM or INT) and checks that rahvik ends with 0
+# Switches off by $1 (close, TERM, INT or ctrl-alt-q, the window's own key) and checks that rahvik ends with 0
 # within two seconds, that what it ran ended with 0 (interpreter.log holds
 # the interpreter's exit codes, $2 of them) and that nothing is left.
 switch_off() {
@@ -113,6 +113,7 @@ switch_off() {
     left=$(descendants "$rahvik")
     case "$how" in
     close) "$tools/close_window_request" "$window" ;;
+    ctrl-alt-q) xdotool windowfocus --sync "$window" key ctrl+alt+q ;;
     *) kill "-$how" "$rahvik" ;;
     esac
     expect_all_ended "$how" "$left"
@@ -127,18 +128,20 @@ switch_off() {
 
 # ---------------------------------------------------------------- while the viewer runs
 
-mkdir -p "$run/viewer" && tiny_gif >"$run/viewer/rahvik.gif"
-start_rahvik "$run/viewer"
-wait_for_program tauluri.exe
-sleep 0.5
-viewer_processes=$(descendants "$rahvik" | wc -l)
-[ "$viewer_processes" -ge 2 ] || fail "the interpreter and the viewer should both run"
-switch_off close 1
+for how in close ctrl-alt-q; do mkdir -p "$run/viewer-$how" && tiny_gif >"$run/viewer-$how/rahvik.gif"; done
+for how in close ctrl-alt-q; do
+    start_rahvik "$run/viewer-$how"
+    wait_for_program tauluri.exe
+    sleep 0.5
+    viewer_processes=$(descendants "$rahvik" | wc -l)
+    [ "$viewer_processes" -ge 2 ] || fail "the interpreter and the viewer should both run"
+    switch_off "$how" 1
+done
 
 # ---------------------------------------------------------------- while the calculator runs
 
 # No picture: the viewer ends at once and the calculator shows its warning.
-for how in close TERM INT; do
+for how in close TERM INT ctrl-alt-q; do
     start_rahvik "$run/calculator-$how"
     for _ in $(seq 100); do
         [ -s interpreter.log ] && break

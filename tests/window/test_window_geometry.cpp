@@ -1,0 +1,85 @@
+// The window's opening size, the picture's place in it, and the pictures
+// folder that user-dirs.dirs names.
+#include <gtest/gtest.h>
+
+#include "window_geometry.h"
+#include "window_shots.h"
+
+TEST(window_size, largest_whole_multiple_within_ninety_percent) {
+    struct {
+        int usable_width, usable_height, width, height;
+    } cases[] = {
+        {3840, 2160, 2560, 1920},                          // 3456 holds 5, 1944 holds 4
+        {1920, 1080, 1280, 960},                           // 1728 holds 2, 972 holds 2
+        {1280, 1024, 640, 480},                            // 1152 holds 1
+        {1366, 768, 640, 480},    {2560, 1440, 1280, 960}, // 2304 holds 3, 1296 holds 2
+        {7680, 4320, 5120, 3840},                          // 8
+        {800, 600, 640, 480},                              // 1x even above 90 %
+        {600, 400, 600, 400},                              // never larger than the desktop
+    };
+    for (const auto& c : cases) {
+        window_size size = initial_window_size(c.usable_width, c.usable_height);
+        EXPECT_EQ(size.width, c.width) << c.usable_width << " x " << c.usable_height;
+        EXPECT_EQ(size.height, c.height) << c.usable_width << " x " << c.usable_height;
+    }
+}
+
+TEST(picture_layout, whole_factors_where_the_window_allows) {
+    struct {
+        int drawable_width, drawable_height, source_width, source_height;
+        bool smooth;
+        picture_layout expected;
+    } cases[] = {
+        // 640 x 480 at whole multiples: exact, filling the window.
+        {640, 480, 640, 480, false, {0, 0, 640, 480, 1, 1, true}},
+        {1280, 960, 640, 480, false, {0, 0, 1280, 960, 2, 2, true}},
+        // 320 x 200 is 5:6 whole factors for 4:3: exact at 1600 x 1200.
+        {1600, 1200, 320, 200, false, {0, 0, 1600, 1200, 5, 6, true}},
+        // Otherwise the largest 4:3 picture from the largest whole factors.
+        {640, 480, 320, 200, false, {0, 0, 640, 480, 2, 2, false}},
+        {640, 480, 720, 400, false, {0, 0, 640, 480, 1, 1, false}},
+        {1000, 600, 320, 200, false, {100, 0, 800, 600, 2, 3, false}},
+        // A little short of the 4:3 fit at whole factors: the even picture, centred.
+        {1300, 980, 640, 480, false, {10, 10, 1280, 960, 2, 2, true}},
+        // Smooth: factors 1, the largest 4:3 picture.
+        {1280, 960, 320, 200, true, {0, 0, 1280, 960, 1, 1, false}},
+        {640, 480, 640, 480, true, {0, 0, 640, 480, 1, 1, true}},
+        // Letterboxed in a tall window.
+        {500, 700, 640, 480, false, {0, 162, 500, 375, 1, 1, false}},
+    };
+    for (const auto& c : cases) {
+        picture_layout r = layout_picture(c.drawable_width, c.drawable_height, c.source_width,
+                                          c.source_height, c.smooth);
+        std::string what =
+            std::to_string(c.source_width) + " x " + std::to_string(c.source_height) + " in " +
+            std::to_string(c.drawable_width) + " x " + std::to_string(c.drawable_height);
+        EXPECT_EQ(r.x, c.expected.x) << what;
+        EXPECT_EQ(r.y, c.expected.y) << what;
+        EXPECT_EQ(r.width, c.expected.width) << what;
+        EXPECT_EQ(r.height, c.expected.height) << what;
+        EXPECT_EQ(r.scale_x, c.expected.scale_x) << what;
+        EXPECT_EQ(r.scale_y, c.expected.scale_y) << what;
+        EXPECT_EQ(r.exact, c.expected.exact) << what;
+    }
+}
+
+TEST(pictures_folder, from_user_dirs) {
+    const std::string home = "/home/maija";
+    struct {
+        const char* text;
+        const char* folder;
+    } cases[] = {
+        {"XDG_PICTURES_DIR=\"$HOME/Kuvat\"\n", "/home/maija/Kuvat"},
+        {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Työpöytä\"\n  XDG_PICTURES_DIR=\"/srv/kuvat/\"\n",
+         "/srv/kuvat"},
+        {"XDG_PICTURES_DIR=\"$HOME/a\"\nXDG_PICTURES_DIR=\"$HOME/b\"\n", "/home/maija/b"},
+        {"XDG_PICTURES_DIR=\"$HOME/\"\n", ""}, // the home folder: none
+        {"XDG_PICTURES_DIR=\"$HOMEX/a\"\n", ""},
+        {"XDG_PICTURES_DIR=\"relative\"\n", ""},
+        {"XDG_PICTURES_DIR=\"$HOME/open\n", ""},
+        {"#XDG_PICTURES_DIR=\"$HOME/Kuvat\"\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pictures_dir_from_user_dirs(c.text, home), c.folder) << c.text;
+}
