@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -87,6 +88,11 @@ struct display {
 
 // ---------------------------------------------------------------- settings
 
+// Messages name the program, as its own do.
+static const char* program_name() {
+    return program_invocation_short_name;
+}
+
 static bool variable_set(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
@@ -105,8 +111,8 @@ static int setting(const char* name, std::initializer_list<const char*> choices)
     }
     std::string known;
     for (const char* choice : choices) known += std::string(known.empty() ? "" : " or ") + choice;
-    std::fprintf(stderr, "kolikkari: %s=%s is not known (%s); it is ignored\n", name, value,
-                 known.c_str());
+    std::fprintf(stderr, "%s: %s=%s is not known (%s); it is ignored\n", program_name(), name,
+                 value, known.c_str());
     return 0;
 }
 
@@ -153,7 +159,8 @@ static void save_shot(display& d, const seen_picture& seen) {
     render_screen(*d.m, pc);
     std::string said;
     bool saved = save_screenshots(screenshot_folder(), pc, seen, &said);
-    std::fprintf(stderr, "kolikkari: %s%s\n", saved ? "" : "no screenshot: ", said.c_str());
+    std::fprintf(stderr, "%s: %s%s\n", program_name(),
+                 saved ? "" : "no screenshot: ", said.c_str());
 }
 
 // Keys of the window itself, which no program sees: Alt-Enter, Print Screen
@@ -235,7 +242,7 @@ static std::string display_error() {
 }
 
 // An OpenGL that draws on the processor (as under a virtual X server) costs
-// far more than SDL's own software renderer for a picture this small.
+// far more than writing the picture's pixels into the window ourselves.
 static bool drawn_by_processor(SDL_Renderer* r) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(r, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
@@ -265,7 +272,7 @@ static bool open_window(display& d, std::string* reason) {
     d.picture.smooth = setting("KOLIKKARI_SCALE", {"sharp", "smooth"}) == 1;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the program's own handlers power off
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // The software renderer's window surface, without a GL texture behind it.
+    // The window's surface in the X server's memory, without a GL texture behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!choose_video_drivers(reason)) return false;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -288,11 +295,13 @@ static bool open_window(display& d, std::string* reason) {
         SDL_DestroyRenderer(r);
         r = nullptr;
     }
-    if (!r) r = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!r) {
+    // Without a renderer that draws on a graphics card, the picture goes
+    // straight into the window's surface, only the rows that changed.
+    if (!r && !SDL_GetWindowSurface(d.window)) {
         *reason = display_error();
         return false;
     }
+    d.picture.window = d.window;
     d.picture.renderer = r;
     // After the renderer, which may make the window anew for OpenGL.
     set_icon(d.window);
@@ -368,8 +377,8 @@ static void display_loop(display& d) {
             save_shot(d, seen);
             next_frame = now + d.frame_ms;
         } else if (now >= next_frame && frame_wanted(d.picture, *d.m, now)) {
+            if (!draw_frame(d.picture, *d.m, now)) continue;
             d.lively_until = now + lively_span_ms;
-            draw_frame(d.picture, *d.m, now);
             next_frame = now + d.frame_ms;
             // Drawing talks to the server and may have queued events that
             // the connection no longer shows as readable.

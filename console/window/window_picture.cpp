@@ -42,20 +42,6 @@ static void draw_cursor(screen_image& image, const machine& m, const cursor_look
     }
 }
 
-// False when the texture cannot be made; the frame is then skipped.
-static bool fit_texture(window_picture& p) {
-    int width = p.image.width * p.layout.scale_x, height = p.image.height * p.layout.scale_y;
-    if (p.texture && p.texture_width == width && p.texture_height == height) return true;
-    if (p.texture) SDL_DestroyTexture(p.texture);
-    p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                  width, height);
-    p.texture_width = p.texture ? width : 0;
-    p.texture_height = p.texture ? height : 0;
-    p.full_upload = true;
-    if (p.texture) SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_NONE);
-    return p.texture != nullptr;
-}
-
 // The first and last rows where next differs from what the texture holds;
 // first > last when none does.
 static void changed_rows(const window_picture& p, int* first, int* last) {
@@ -74,80 +60,170 @@ static void changed_rows(const window_picture& p, int* first, int* last) {
         --*last;
 }
 
-// Converts rows first to last of the image to colours, each pixel enlarged by
-// the layout's whole factors, and writes them into the texture.
-static bool upload_rows(window_picture& p, int first, int last) {
+// Rows of the picture made at a time, to bound the buffer.
+constexpr int band_rows = 64;
+
+// The picture's pixels go to a texture of its size (a renderer) or straight
+// into the window's surface (none): false when that cannot be made. With the
+// surface, *fresh tells that it is new and wants the black around the picture.
+static bool fit_target(window_picture& p, bool* fresh) {
+    *fresh = false;
+    const picture_layout& l = p.layout;
+    if (!p.renderer) {
+        SDL_Surface* surface = SDL_GetWindowSurface(p.window);
+        if (!surface) return false;
+        if (surface != p.surface || surface->w != p.target_width || surface->h != p.target_height) {
+            p.surface = surface;
+            p.target_width = surface->w;
+            p.target_height = surface->h;
+            *fresh = true;
+        }
+        return true;
+    }
+    if (p.texture && p.target_width == l.width && p.target_height == l.height) return true;
+    if (p.texture) SDL_DestroyTexture(p.texture);
+    p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                  l.width, l.height);
+    p.target_width = p.texture ? l.width : 0;
+    p.target_height = p.texture ? l.height : 0;
+    if (!p.texture) return false;
+    SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_NONE);
+    *fresh = true;
+    return true;
+}
+
+// Makes picture rows top to bottom from the image and writes them out.
+static bool write_rows(window_picture& p, int top, int bottom) {
     const screen_image& image = p.image;
-    int sx = p.layout.scale_x, sy = p.layout.scale_y;
     uint32_t colors[dac_entries];
     for (int i = 0; i < dac_entries; ++i)
         colors[i] = static_cast<uint32_t>(widen_component(image.palette[i][0]) << 16 |
                                           widen_component(image.palette[i][1]) << 8 |
                                           widen_component(image.palette[i][2]));
-    SDL_Rect rows{0, first * sy, p.texture_width, (last - first + 1) * sy};
-    void* pixels;
-    int pitch;
-    if (SDL_LockTexture(p.texture, &rows, &pixels, &pitch) != 0) return false;
-    size_t row_bytes = static_cast<size_t>(p.texture_width) * sizeof(uint32_t);
-    for (int y = first; y <= last; ++y) {
-        uint8_t* out = static_cast<uint8_t*>(pixels) +
-                       static_cast<size_t>((y - first) * sy) * static_cast<size_t>(pitch);
-        uint32_t* row = reinterpret_cast<uint32_t*>(out);
-        const uint8_t* in =
-            &image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width)];
-        if (sx == 1) {
-            for (int x = 0; x < image.width; ++x) row[x] = colors[in[x]];
+    forget_rows(p.scaler);
+    const picture_layout& l = p.layout;
+    size_t width = static_cast<size_t>(l.width);
+    p.band.resize(width * band_rows);
+    if (p.surface && SDL_MUSTLOCK(p.surface) && SDL_LockSurface(p.surface) != 0) return false;
+    bool written = true;
+    for (int y = top; y <= bottom && written; y += band_rows) {
+        int count = std::min(band_rows, bottom - y + 1);
+        scale_rows(p.scaler, image.pixels.data(), colors, y, count, p.band.data(), width);
+        int pitch = l.width * 4;
+        if (p.surface) {
+            uint8_t* out = static_cast<uint8_t*>(p.surface->pixels) +
+                           static_cast<ptrdiff_t>(l.y + y) * p.surface->pitch +
+                           static_cast<ptrdiff_t>(l.x) * p.surface->format->BytesPerPixel;
+            written =
+                SDL_ConvertPixels(l.width, count, SDL_PIXELFORMAT_RGB888, p.band.data(), pitch,
+                                  p.surface->format->format, out, p.surface->pitch) == 0;
         } else {
-            for (int x = 0; x < image.width; ++x) std::fill_n(row + x * sx, sx, colors[in[x]]);
+            SDL_Rect rows{0, y, l.width, count};
+            written = SDL_UpdateTexture(p.texture, &rows, p.band.data(), pitch) == 0;
         }
-        for (int copy = 1; copy < sy; ++copy)
-            std::memcpy(out + static_cast<size_t>(copy) * static_cast<size_t>(pitch), out,
-                        row_bytes);
     }
-    SDL_UnlockTexture(p.texture);
-    return true;
+    if (p.surface && SDL_MUSTLOCK(p.surface)) SDL_UnlockSurface(p.surface);
+    return written;
 }
 
-void draw_frame(window_picture& p, const machine& m, uint64_t now_ms, seen_picture* seen) {
+// The picture as shown, for a screenshot; empty when it cannot be read.
+static void read_back(window_picture& p, seen_picture* seen) {
+    const picture_layout& l = p.layout;
+    seen->width = l.width;
+    seen->height = l.height;
+    seen->rgb.resize(static_cast<size_t>(l.width) * static_cast<size_t>(l.height) * 3);
+    SDL_Rect target{l.x, l.y, l.width, l.height};
+    bool read;
+    if (p.surface) {
+        const uint8_t* in = static_cast<const uint8_t*>(p.surface->pixels) +
+                            static_cast<ptrdiff_t>(l.y) * p.surface->pitch +
+                            static_cast<ptrdiff_t>(l.x) * p.surface->format->BytesPerPixel;
+        read = SDL_ConvertPixels(l.width, l.height, p.surface->format->format, in, p.surface->pitch,
+                                 SDL_PIXELFORMAT_RGB24, seen->rgb.data(), l.width * 3) == 0;
+    } else {
+        read = SDL_RenderReadPixels(p.renderer, &target, SDL_PIXELFORMAT_RGB24, seen->rgb.data(),
+                                    l.width * 3) == 0;
+    }
+    if (!read) seen->rgb.clear();
+}
+
+bool draw_frame(window_picture& p, const machine& m, uint64_t now_ms, seen_picture* seen) {
     // Read the counter first: a change made while the screen is copied moves it again.
     uint32_t change = m.change_count.load(std::memory_order_acquire);
     render_screen(m, p.next);
     cursor_look cursor = look_at_cursor(m, now_ms);
+    // The mode may have changed since the screen was copied: the underline
+    // goes only on a picture of the text grid.
+    if (p.next.width != text_columns * text_cell_width ||
+        p.next.height != text_rows * text_cell_height)
+        cursor = cursor_look{};
     if (cursor.on) draw_cursor(p.next, m, cursor);
 
-    int width, height;
-    if (SDL_GetRendererOutputSize(p.renderer, &width, &height) != 0) return;
+    int width = 0, height = 0;
+    if (p.renderer) {
+        if (SDL_GetRendererOutputSize(p.renderer, &width, &height) != 0) return false;
+    } else {
+        SDL_GetWindowSizeInPixels(p.window, &width, &height);
+    }
     picture_layout layout = layout_picture(width, height, p.next.width, p.next.height, p.smooth);
-    if (layout.scale_x != p.layout.scale_x || layout.scale_y != p.layout.scale_y)
+    if (layout.x != p.layout.x || layout.y != p.layout.y || layout.width != p.layout.width ||
+        layout.height != p.layout.height || layout.scale_x != p.layout.scale_x ||
+        layout.scale_y != p.layout.scale_y || p.next.width != p.scaler.source_width ||
+        p.next.height != p.scaler.source_height) {
+        p.layout = layout;
+        set_scaler(p.scaler, p.next.width, p.next.height, layout.width, layout.height,
+                   layout.scale_x, layout.scale_y);
         p.full_upload = true;
-    p.layout = layout;
+    }
     int first, last;
     changed_rows(p, &first, &last);
+    // A program may write the same dots again many times a tick: when nothing
+    // changed, the window already shows it.
+    bool same = first > last && !p.redraw_needed && !seen && cursor.on == p.shown_cursor.on &&
+                cursor.row == p.shown_cursor.row && cursor.column == p.shown_cursor.column;
+    if (same) {
+        p.shown_change = change;
+        return false;
+    }
     std::swap(p.image, p.next);
-    // What the texture holds is now out of step until the upload succeeds.
+    bool fresh;
+    // What the target holds is out of step until the rows are written.
     p.full_upload = true;
-    if (!fit_texture(p)) return;
-    if (first <= last && !upload_rows(p, first, last)) return;
+    if (!fit_target(p, &fresh)) return false;
+    bool whole = fresh || (first == 0 && last == p.image.height - 1);
+    if (fresh) {
+        first = 0;
+        last = p.image.height - 1;
+        if (p.surface) SDL_FillRect(p.surface, nullptr, SDL_MapRGB(p.surface->format, 0, 0, 0));
+    }
+    int top = 0, bottom = -1;
+    if (first <= last) rows_using(p.scaler, first, last, &top, &bottom);
+    if (top <= bottom && !write_rows(p, top, bottom)) return false;
     p.full_upload = false;
 
-    SDL_SetTextureScaleMode(p.texture, layout.exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
-    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(p.renderer);
-    SDL_RenderCopy(p.renderer, p.texture, nullptr, &target);
-    if (seen) {
-        seen->width = target.w;
-        seen->height = target.h;
-        seen->rgb.resize(static_cast<size_t>(target.w) * static_cast<size_t>(target.h) * 3);
-        if (SDL_RenderReadPixels(p.renderer, &target, SDL_PIXELFORMAT_RGB24, seen->rgb.data(),
-                                 target.w * 3) != 0)
-            seen->rgb.clear();
+    if (p.surface) {
+        if (seen) read_back(p, seen);
+        SDL_Rect rows{layout.x, layout.y + top, layout.width, bottom - top + 1};
+        if (whole || p.redraw_needed || top > bottom)
+            SDL_UpdateWindowSurface(p.window);
+        else
+            SDL_UpdateWindowSurfaceRects(p.window, &rows, 1);
+    } else {
+        SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
+        // The black around the picture; the picture itself is opaque.
+        if (target.w != width || target.h != height) {
+            SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+            SDL_RenderClear(p.renderer);
+        }
+        SDL_RenderCopy(p.renderer, p.texture, nullptr, &target);
+        if (seen) read_back(p, seen);
+        SDL_RenderPresent(p.renderer);
     }
-    SDL_RenderPresent(p.renderer);
 
     p.redraw_needed = false;
     p.shown_change = change;
     p.shown_cursor = cursor;
+    return true;
 }
 
 void close_picture(window_picture& p) {
@@ -155,6 +231,7 @@ void close_picture(window_picture& p) {
     if (p.renderer) SDL_DestroyRenderer(p.renderer);
     p.texture = nullptr;
     p.renderer = nullptr;
-    p.texture_width = p.texture_height = 0;
+    p.surface = nullptr;
+    p.target_width = p.target_height = 0;
     p.full_upload = true;
 }

@@ -9,6 +9,7 @@
 #include "machine.h"
 #include "render.h"
 #include "window_geometry.h"
+#include "window_scaler.h"
 
 // The hardware cursor as read once from the machine: the program's thread
 // writes those fields at any time.
@@ -25,20 +26,25 @@ struct seen_picture {
     std::vector<uint8_t> rgb;
 };
 
-// Owned by the display thread alone. The renderer belongs to the window that
-// the thread opened; everything else here is what the window shows now, kept
-// to tell when it is out of date and which rows changed.
+// Owned by the display thread alone. The window and the renderer belong to
+// the thread that opened them; everything else here is what the window shows
+// now, kept to tell when it is out of date and which rows changed.
 struct window_picture {
+    SDL_Window* window = nullptr;
+    // Null when the pixels go straight into the window's surface: on a
+    // processor, SDL's renderer would copy the whole picture every frame.
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int texture_width = 0; // 0: no texture yet
-    int texture_height = 0;
-    bool smooth = false;              // KOLIKKARI_SCALE=smooth
-    bool full_upload = true;          // the texture's contents are not the shown image
-    screen_image image;               // the screen as last shown, cursor included
-    screen_image next;                // the screen being rendered
-    std::vector<uint32_t> row_colors; // one texture row being made
+    SDL_Texture* texture = nullptr; // with a renderer: the picture at its shown size
+    SDL_Surface* surface = nullptr; // without: the window's surface last drawn on
+    int target_width = 0;           // the texture's or the surface's size; 0: none yet
+    int target_height = 0;
+    bool smooth = false;     // KOLIKKARI_SCALE=smooth
+    bool full_upload = true; // the target does not hold the shown image
+    screen_image image;      // the screen as last shown, cursor included
+    screen_image next;       // the screen being rendered
     picture_layout layout{};
+    picture_scaler scaler;
+    std::vector<uint32_t> band; // picture rows on their way out
     bool redraw_needed = true;
     uint32_t shown_change = 0;
     cursor_look shown_cursor;
@@ -46,8 +52,9 @@ struct window_picture {
 
 cursor_look look_at_cursor(const machine& m, uint64_t now_ms);
 bool frame_wanted(window_picture& p, const machine& m, uint64_t now_ms);
-// Draws and presents a frame; with seen, also reads the picture back as shown.
-void draw_frame(window_picture& p, const machine& m, uint64_t now_ms, seen_picture* seen = nullptr);
+// Draws and presents a frame, unless the screen shows what the window does
+// already; with seen, also reads the picture back as shown. True when it drew.
+bool draw_frame(window_picture& p, const machine& m, uint64_t now_ms, seen_picture* seen = nullptr);
 void close_picture(window_picture& p);
 
 // The text-mode cursor blinks every 8 frames of the VGA's 70 Hz.

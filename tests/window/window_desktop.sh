@@ -138,3 +138,11 @@ xdotool key alt+Return
 expect_size 640 480 "after Alt-Enter twice"
 stop_rahvik
 [ ! -s stderr.txt ] || fail "rahvik wrote to standard error: $(cat stderr.txt)"
+
+# ---------------------------------------------------------------- settings
+
+# An unknown setting is named in one line and the default is used.
+start_rahvik "$run/unknown-setting" KOLIKKARI_SCALE=blurry
+stop_rahvik
+[ "$(cat stderr.txt)" = "rahvik: KOLIKKARI_SCALE=blurry is not known (sharp or smooth); it is ignored" ] ||
+    fail "an unknown scaling should be named in one line; rahvik wrote: $(cat stderr.txt)"
