@@ -5,14 +5,19 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "png_file.h"
 
+// HOME, else the user's entry in the password database; empty when neither names a folder.
 static std::string home_folder() {
     const char* home = std::getenv("HOME");
-    return home && *home == '/' ? home : "";
+    if (home && *home == '/') return home;
+    const passwd* user = getpwuid(getuid());
+    return user && user->pw_dir && *user->pw_dir == '/' ? user->pw_dir : "";
 }
 
 std::string pictures_dir_from_user_dirs(const std::string& text, const std::string& home) {
@@ -41,6 +46,7 @@ std::string pictures_dir_from_user_dirs(const std::string& text, const std::stri
 
 std::string screenshot_folder() {
     std::string home = home_folder();
+    if (home.empty()) return "";
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string config_home = config && *config == '/' ? config : home + "/.config";
     std::ifstream file(config_home + "/user-dirs.dirs");
@@ -78,6 +84,10 @@ bool save_screenshots(const std::string& folder, const screen_image& pc, const s
                       std::string* said) {
     if (seen.rgb.empty()) {
         *said = "the window's picture could not be read back";
+        return false;
+    }
+    if (folder.empty()) {
+        *said = "no home folder to put them in";
         return false;
     }
     if (!make_folder(folder, said)) return false;

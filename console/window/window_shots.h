@@ -11,7 +11,8 @@
 // absolute path, in double quotes); empty when the text does not set it.
 std::string pictures_dir_from_user_dirs(const std::string& text, const std::string& home);
 // The folder the screenshots go to: Kolikkari in the pictures folder of
-// $XDG_CONFIG_HOME/user-dirs.dirs (or ~/.config/user-dirs.dirs), else in ~/Pictures.
+// $XDG_CONFIG_HOME/user-dirs.dirs (or ~/.config/user-dirs.dirs), else in
+// ~/Pictures; empty without a home folder.
 std::string screenshot_folder();
 // Writes both pictures into folder (made if missing) under one new name; on
 // success *said names the files, on failure it says what failed.
