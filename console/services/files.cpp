@@ -13,9 +13,7 @@
 #include "program_run.h"
 
 struct open_file {
-    int handle = -1; // -1 when the number is not in use
-    std::string name;
-    bool binary = false;
+    int handle = -1;       // -1 when the number is not in use
     uint32_t position = 0; // byte offset of the next read
     // Read-ahead: the file's bytes from ahead_start on, ahead_length of them,
     // so that small reads in sequence cost no system call each.
@@ -44,6 +42,15 @@ static bool directory_exists(const std::string& name) {
     return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The message of a failed open or create of name, from the system's reason.
+[[noreturn]] static void fail_open(int error, const std::string& name) {
+    if (error == ENOENT || error == ENOTDIR)
+        fail(directory_exists(name) ? "File not found" : "Path not found");
+    if (error == ENOSPC || error == EDQUOT || error == EMLINK) fail("Too many files");
+    if (error == ENAMETOOLONG) fail("Bad file name or number");
+    fail(access_message(error));
+}
+
 // Read and write, else write only, else read only: the first that succeeds.
 // Without blocking, so that a FIFO or a device cannot hold the open up; the
 // caller refuses whatever is not a regular file.
@@ -68,13 +75,7 @@ void open_binary(const text& name, int file_number) {
     if (handle < 0 && errno == ENOENT) {
         // Missing: create it empty (never over an existing file), then open it.
         int created = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (created < 0 && errno != EEXIST) {
-            int error = errno;
-            if (error == ENOENT || error == ENOTDIR)
-                fail(directory_exists(name) ? "File not found" : "Path not found");
-            if (error == ENOSPC || error == EDQUOT || error == EMLINK) fail("Too many files");
-            fail(access_message(error));
-        }
+        if (created < 0 && errno != EEXIST) fail_open(errno, name);
         if (created >= 0) close(created);
         handle = open_with_fallbacks(name.c_str());
     }
@@ -86,18 +87,11 @@ void open_binary(const text& name, int file_number) {
         handle = -1;
         errno = EISDIR;
     }
-    if (handle < 0) {
-        if (errno == ENOTDIR) fail("Path not found");
-        if (errno == ENOENT) fail(directory_exists(name) ? "File not found" : "Path not found");
-        if (errno == ENAMETOOLONG) fail("Bad file name or number");
-        fail(access_message(errno));
-    }
+    if (handle < 0) fail_open(errno, name);
     fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     handle = move_above_standard(handle, true);
     if (handle < 0) fail("Too many files");
     file.handle = handle;
-    file.name = name;
-    file.binary = true;
     file.position = 0;
 }
 
@@ -106,7 +100,6 @@ static void read_into(int file_number, char* bytes, size_t n) {
     if (file_number < 1 || file_number > 255 || files[file_number].handle < 0)
         fail("Bad file name or number");
     open_file& file = files[file_number];
-    if (!file.binary) fail("Bad file mode");
     // A read marks the pixels stored since the last one as shown.
     mark_pending_change();
     size_t got = 0;
