@@ -203,9 +203,13 @@ void compose_text_mode(const machine& m, const screen_layout& layout, terminal_g
             out.paper = rgb_of_dac(m.dac, cell[1] >> 4 & 7);
         }
     }
-    int row = m.cursor_row - 1 - layout.first_row;
-    grid.cursor_shown = m.cursor_visible && row >= 0 && row < layout.shown_rows &&
-                        m.cursor_column >= 1 && m.cursor_column <= text_columns;
+    // The program moves the cursor meanwhile: each field is read once.
+    int cursor_row = m.cursor_row.load(std::memory_order_relaxed);
+    int cursor_column = m.cursor_column.load(std::memory_order_relaxed);
+    bool visible = m.cursor_visible.load(std::memory_order_relaxed) != 0;
+    int row = cursor_row - 1 - layout.first_row;
+    grid.cursor_shown = visible && row >= 0 && row < layout.shown_rows && cursor_column >= 1 &&
+                        cursor_column <= text_columns;
     grid.cursor_row = layout.top + row;
-    grid.cursor_column = layout.left + m.cursor_column - 1;
+    grid.cursor_column = layout.left + cursor_column - 1;
 }
