@@ -432,9 +432,10 @@ bool open_window_front_end(machine& m, std::string* reason) {
 
 void close_window_front_end() {
     if (!front.thread.joinable() || front.thread.get_id() == std::this_thread::get_id()) return;
-    if (x_server_lost()) {
+    if (x_server_lost() || x_window_gone()) {
         // Xlib's lock stays with the thread in its error handler, and the
-        // libraries' exit handlers would wait for it for ever: end here.
+        // libraries' exit handlers would wait for it for ever (or, with the
+        // window gone, fail on it): end here.
         std::fflush(nullptr);
         std::_Exit(0);
     }

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <atomic>
+#include <cstdio>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 struct x_watch {
     std::atomic<machine*> shown{nullptr};
     std::atomic<bool> lost{false};
+    std::atomic<bool> window_gone{false};
 };
 static x_watch watch;
 
@@ -63,13 +65,36 @@ static int x_server_gone(Display*) {
     for (;;) pause();
 }
 
+// Xlib's default would end the process from the display thread too. A window
+// that another client destroyed is closed as far as the user can tell: switch
+// off. Any other failed request is only reported.
+static int x_request_failed(Display*, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        watch.window_gone.store(true);
+        if (machine* m = watch.shown.load()) switch_off(*m);
+        return 0;
+    }
+    std::fprintf(stderr, "X request %d failed with error %d\n", error->request_code,
+                 error->error_code);
+    return 0;
+}
+
 void watch_x_server(machine& m) {
     watch.shown.store(&m);
-    using handler = int (*)(Display*);
-    auto set_handler = reinterpret_cast<handler (*)(handler)>(xlib_function("XSetIOErrorHandler"));
-    if (set_handler) set_handler(x_server_gone);
+    using io_handler = int (*)(Display*);
+    auto set_io_handler =
+        reinterpret_cast<io_handler (*)(io_handler)>(xlib_function("XSetIOErrorHandler"));
+    if (set_io_handler) set_io_handler(x_server_gone);
+    using error_handler = int (*)(Display*, XErrorEvent*);
+    auto set_error_handler =
+        reinterpret_cast<error_handler (*)(error_handler)>(xlib_function("XSetErrorHandler"));
+    if (set_error_handler) set_error_handler(x_request_failed);
 }
 
 bool x_server_lost() {
     return watch.lost.load();
+}
+
+bool x_window_gone() {
+    return watch.window_gone.load();
 }

@@ -17,3 +17,6 @@ void watch_x_server(machine& m);
 // True once the server has gone; the display thread then sleeps in Xlib's
 // handler for good, holding Xlib's lock.
 bool x_server_lost();
+// True once another client destroyed the window: closing it again would only
+// fail, and SDL's exit restores Xlib's handler that ends the process.
+bool x_window_gone();

@@ -83,7 +83,6 @@ for screen in title warning welcome; do
         expect_none_left "$name" 2
         case $how in
         KILL) [ "$status" -eq 137 ] || fail "$name: rahvik ended with $status" ;;
-        windowclose) [ "$status" -ne 0 ] || true ;; # aborted or ended: either way nothing is left
         *) [ "$status" -eq 0 ] || fail "$name: rahvik ended with $status, not 0" ;;
         esac
         log=$(cat interpreter.log 2>/dev/null || true)
