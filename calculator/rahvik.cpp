@@ -3,6 +3,7 @@
 #include "rahvik.h"
 
 #include "program_entry.h"
+#include "program_options.h"
 
 float price;
 text key;
@@ -20,6 +21,8 @@ static void rahvik() {
     end_program();
 }
 
-int main() {
+int main(int argc, char** argv) {
+    if (int status = read_program_options("rahvik", argc, argv, nullptr); status >= 0)
+        return status;
     return run_console_program("RAHVIK", rahvik);
 }

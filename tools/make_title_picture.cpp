@@ -56,18 +56,73 @@ static void paint_all(paint p) {
 
 // ---------------------------------------------------------------- lettering
 
-// The 8 x 16 glyphs of a text as a coverage field: a text cell is 8 by 16
-// font dots, sampled between dots so that scaled-up letters get soft corners.
+static bool glyph_dot(uint8_t glyph, int column, int row) {
+    return (font_8x16[glyph][row] >> (7 - column)) & 1;
+}
+
+// The font columns a glyph's ink spans: the first and one past the last; a
+// blank glyph spans none.
+struct ink_span {
+    int first, past;
+};
+static ink_span glyph_ink(uint8_t glyph) {
+    static ink_span spans[256];
+    static bool measured = false;
+    if (!measured) {
+        for (int g = 0; g < 256; ++g) {
+            ink_span span{8, 0};
+            for (int row = 0; row < 16; ++row)
+                for (int column = 0; column < 8; ++column)
+                    if (glyph_dot(static_cast<uint8_t>(g), column, row))
+                        span = {std::min(span.first, column), std::max(span.past, column + 1)};
+            spans[g] = span.past > span.first ? span : ink_span{0, 0};
+        }
+        measured = true;
+    }
+    return spans[glyph];
+}
+
+// The 8 x 16 glyphs of a text as a coverage field, sampled between font dots
+// so that scaled-up letters get soft corners. On a text screen every letter
+// has a full 8-dot cell, which leaves a narrow I standing alone; proportional
+// lettering gives each letter the columns of its own ink and a fixed gap.
 struct lettering {
     std::string text;
     float left, top, scale; // picture pixels per font dot
+    bool proportional = false;
 
-    float width() const { return static_cast<float>(text.size() * 8) * scale; }
+    static constexpr int letter_gap = 2;  // font dots between proportional letters
+    static constexpr int blank_width = 4; // font dots of a proportional blank
+
+    ink_span span(size_t i) const {
+        if (!proportional) return {0, 8};
+        ink_span s = glyph_ink(static_cast<uint8_t>(text[i]));
+        return s.past > s.first ? s : ink_span{0, blank_width};
+    }
+    int width_in_dots() const {
+        int x = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            ink_span s = span(i);
+            x += (proportional && i > 0 ? letter_gap : 0) + s.past - s.first;
+        }
+        return x;
+    }
+    float width() const { return static_cast<float>(width_in_dots()) * scale; }
     bool dot(int column, int row) const {
-        if (row < 0 || row >= 16 || column < 0 || column >= static_cast<int>(text.size()) * 8)
-            return false;
-        uint8_t glyph = static_cast<uint8_t>(text[column / 8]);
-        return (font_8x16[glyph][row] >> (7 - column % 8)) & 1;
+        if (row < 0 || row >= 16 || column < 0) return false;
+        int x = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (proportional && i > 0) x += letter_gap;
+            if (column < x) return false;
+            ink_span s = span(i);
+            int w = s.past - s.first;
+            if (column < x + w) {
+                uint8_t glyph = static_cast<uint8_t>(text[i]);
+                return s.first + column - x < 8 && glyph_dot(glyph, s.first + column - x, row);
+            }
+            x += w;
+        }
+        return false;
     }
     // 0 outside, 1 inside; grown by `grow` font dots for outlines.
     float coverage(float x, float y, float grow = 0) const {
@@ -117,7 +172,7 @@ static void paint_sparkle(float cx, float cy, float size, float strength) {
 }
 
 static void paint_title() {
-    lettering name{"KOLIKKARI", 0, 5, 3};
+    lettering name{"KOLIKKARI", 0, 5, 3, true};
     name.left = (width - name.width()) / 2;
     paint_all([&](float x, float y, rgb c) {
         float shadow = name.coverage(x - 3, y - 3, 0.3f);

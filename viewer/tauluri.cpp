@@ -2,9 +2,11 @@
 // pressed. One main routine: the picture, the key wait, the end.
 #include "console.h"
 #include "program_entry.h"
+#include "program_options.h"
 #include "show_picture.h"
 
-constexpr const char* picture_name = "rahvik.gif";
+// rahvik.gif, or the picture named on the command line.
+static const char* picture_name = "rahvik.gif";
 
 static void tauluri() {
     show_picture(picture_name);
@@ -13,6 +15,9 @@ static void tauluri() {
     end_program();
 }
 
-int main() {
+int main(int argc, char** argv) {
+    const char* file;
+    if (int status = read_program_options("tauluri", argc, argv, &file); status >= 0) return status;
+    if (file) picture_name = file;
     return run_console_program("TAULURI", tauluri);
 }
