@@ -10,7 +10,8 @@ run_packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev
               libchafa-dev console-data console-setup-linux)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
                xvfb xauth xdotool x11-utils imagemagick libxtst-dev clang libclang-rt-14-dev
-               libvterm-dev libfaketime golang-1.19-src)
+               libvterm-dev libfaketime golang-1.19-src
+               dpkg-dev lintian desktop-file-utils appstream man-db groff mandoc)
 
 install_missing() {
     local missing=()

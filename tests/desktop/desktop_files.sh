@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# desktop_files.sh BUILD_DIR RUN_DIR
+# Installs into a staging folder and puts the desktop entry, the AppStream
+# data, the manual pages and the icons through the validators a
+# distribution uses. Any warning fails.
+set -euo pipefail
+build=$1 run=$2
+rm -rf "$run" && mkdir -p "$run"
+DESTDIR=$run/stage cmake --install "$build" --prefix /usr >"$run/install.log"
+root=$run/stage/usr
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+for entry in "$root"/share/applications/*.desktop; do
+    out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
+    [ -z "$out" ] || fail "desktop-file-validate: $out"
+    grep -qx 'Exec=/usr/games/rahvik' "$entry" || fail "$entry does not run /usr/games/rahvik"
+    grep -q '^Categories=Game;' "$entry" || fail "$entry is not in the Game category"
+    for key in Name Comment; do
+        grep -q "^$key=" "$entry" || fail "$entry has no English $key"
+        grep -q "^$key\[fi\]=" "$entry" || fail "$entry has no Finnish $key"
+    done
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+done
+for metainfo in "$root"/share/metainfo/*.metainfo.xml; do
+    appstreamcli validate --no-net --strict "$metainfo" >"$run/appstream.log" 2>&1 ||
+        fail "appstreamcli validate: $(cat "$run/appstream.log")"
+done
+
+pages=("$root"/share/man/man6/rahvik.6.gz "$root"/share/man/man6/tauluri.6.gz
+       "$root"/share/man/man1/kolikkari-drive.1.gz)
+for page in "${pages[@]}"; do
+    [ -f "$page" ] || { fail "no manual page ${page##*/}"; continue; }
+    out=$(mandoc -T lint -W warning "$page" 2>&1) || fail "mandoc: $out"
+    [ -z "$out" ] || fail "mandoc: $out"
+    out=$(zcat "$page" | groff -man -ww -z 2>&1) || fail "groff: $out"
+    [ -z "$out" ] || fail "groff: $out"
+    # man's own check, as lintian runs it.
+    out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) ||
+        fail "man -l ${page##*/}: $out"
+    [ -z "$out" ] || fail "man -l ${page##*/}: $out"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "^NAME" ||
+        fail "man -l ${page##*/} shows no NAME section"
+done
+
+for size in 16 24 32 48 64 128 256; do
+    png=$root/share/icons/hicolor/${size}x${size}/apps/$icon.png
+    [ -f "$png" ] || { fail "no $size x $size icon"; continue; }
+    geometry=$(identify -format '%w %h %[channels]' "$png")
+    case "$geometry" in
+    "$size $size srgba"*) ;;
+    *) fail "${size}x${size} icon is $geometry" ;;
+    esac
+done
+[ "$failures" -eq 0 ] || exit 1
+echo "desktop entry, AppStream data, manual pages and icons pass"
