@@ -29,7 +29,7 @@ program_env=env
 
 # The title, then the warning after a key: the whole start works.
 start_ok='mode 13h
-pixel 62 25 109
+pixel 62 25 47
 type " "
 row 5 " File allocation table overloaded."'
 
@@ -64,7 +64,7 @@ for case_name in stdout-closed all-closed dev-full; do
     streams=${stream_cases[$case_name]}
     name="streams-tauluri-$case_name"
     status=$(drive "$name" "$build/tauluri" 'mode 13h
-pixel 62 25 109
+pixel 62 25 47
 type "x"
 mode text
 exit 0' "$streams")

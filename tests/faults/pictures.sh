@@ -16,7 +16,7 @@ access_error='until "Path/File access error in module TAULURI"
 mode text
 exit 0'
 title_shown='mode 13h
-pixel 62 25 109
+pixel 62 25 47
 type "x"
 exit 0'
 
