@@ -65,7 +65,13 @@ run_case() {
     mkdir -p "$dir" && cd "$dir"
     tiny_gif >rahvik.gif
     cp rahvik.gif picture.before
-    { echo "${reach[$screen]}"; echo "shot ready"; echo "run 60"; echo "exit 0"; } >case.drive
+    # Virtual time after the screen shows, so that the signal lands however
+    # slowly this script gets to send it: a day, which switching off ends
+    # early; after SIGKILL nothing switches off and what is left runs on, so an
+    # hour (a second or more of real time even on the blinking warning).
+    local after=86400
+    [ "$signal" = KILL ] && after=3600
+    { echo "${reach[$screen]}"; echo "shot ready"; echo "run $after"; echo "exit 0"; } >case.drive
     FAULT_CASE=$name INTERPRETER_LOG=$dir/interpreter.log COMSPEC=$run/interpreter \
         "$build/kolikkari-drive" case.drive "$build/$program" </dev/null >driver.out 2>driver.err &
     local driver=$!
