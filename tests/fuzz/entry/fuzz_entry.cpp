@@ -123,9 +123,14 @@ static void check_entry() {
     check(e.typing_at >= 0 && e.typing_at <= e.line_length, "typing position outside the line");
     check(e.places_known > e.line_length && e.places_known <= line_limit + 1,
           "places of the line unknown");
+    // The last place known may be pending: just past the last column of a row
+    // whose line end scrolls, until a character is to stand on the next row.
     for (int i = 0; i < e.places_known; ++i) {
         cell_place p = e.places[i];
-        check(p.row >= 1 && p.row <= grid.rows && p.column >= 1 && p.column <= grid.columns,
+        bool pending =
+            i == e.places_known - 1 && p.row >= grid.rows - 1 && p.column == grid.columns + 1;
+        check(p.row >= 1 && p.row <= grid.rows && p.column >= 1 &&
+                  (p.column <= grid.columns || pending),
               "a cell of the line outside the grid");
     }
     for (int i = 0; i < e.line_length; ++i)
