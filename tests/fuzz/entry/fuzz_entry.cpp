@@ -19,7 +19,8 @@
 #include "program_life.h"
 #include "program_run.h"
 
-constexpr int line_limit = 255;
+constexpr int line_limit = 255;       // characters of an entry line
+constexpr size_t counted_digits = 18; // significant digits that make a value
 
 // ---------------------------------------------------------------- the model
 
@@ -56,9 +57,9 @@ static model_result model_value(const std::string& line) {
     if (first == std::string::npos) return {true, true, 0};
     std::string significant = digits.substr(first);
     long exponent = -after_point;
-    if (significant.size() > 18) {
-        exponent += static_cast<long>(significant.size() - 18);
-        significant.resize(18);
+    if (significant.size() > counted_digits) {
+        exponent += static_cast<long>(significant.size() - counted_digits);
+        significant.resize(counted_digits);
     }
     std::string decimal = significant + "e" + std::to_string(exponent);
     float magnitude = std::strtof(decimal.c_str(), nullptr);
