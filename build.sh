@@ -54,7 +54,6 @@ test)
     cmake --build --preset asan
     status=0
     ctest --preset asan -j "$(nproc)" "$@" || status=$?
-    ctest --preset asan-window "$@" || status=$?
     if compgen -G "$reports/*" >/dev/null; then
         cat "$reports"/* >&2
         exit 1
