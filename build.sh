@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Kolikkari's two set-up commands on a Debian machine:
 #   ./build.sh run    install what is missing, build, start rahvik
-#   ./build.sh test   install what is missing, build, run every test
+#   ./build.sh test   install what is missing, build, run every test, then
+#                     build and run them again with the sanitizers
 #                     (further arguments go to ctest: ./build.sh test -L fast)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -43,7 +44,21 @@ test)
     install_missing "${run_packages[@]}" "${test_packages[@]}"
     build -DKOLIKKARI_TESTS=ON
     shift
-    cd build && ctest --output-on-failure -j "$(nproc)" "$@"
+    (cd build && ctest --output-on-failure -j "$(nproc)" "$@")
+    # The same suite again with AddressSanitizer, LeakSanitizer and
+    # UndefinedBehaviorSanitizer, programs started by the tests included
+    # (tests/SANITIZERS.md). A report from any process fails the run.
+    reports=build-asan/sanitizer-reports
+    rm -rf "$reports"
+    cmake --preset asan >/dev/null
+    cmake --build --preset asan
+    status=0
+    ctest --preset asan -j "$(nproc)" "$@" || status=$?
+    if compgen -G "$reports/*" >/dev/null; then
+        cat "$reports"/* >&2
+        exit 1
+    fi
+    exit "$status"
     ;;
 *)
     echo "usage: ./build.sh run | test" >&2

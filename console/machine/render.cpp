@@ -91,7 +91,7 @@ static int match_cell(const machine& m, int row, int column) {
         const uint8_t* pixels = pixel_row(m, row * g.cell_height + r) + column * 8;
         uint8_t dots = 0;
         for (int x = 0; x < 8; ++x)
-            if (pixels[x]) dots |= 0x80 >> x;
+            if (pixels[x]) dots = static_cast<uint8_t>(dots | 0x80 >> x);
         (r < 8 ? key.upper : key.lower) |= static_cast<uint64_t>(dots) << (8 * (r % 8));
     }
     if (key == glyph_key{}) return ' ';

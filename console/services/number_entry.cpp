@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "idle.h"
+#include "number_entry.h"
 #include "number_syntax.h"
 #include "program_life.h"
 #include "screen_internal.h"
@@ -11,10 +12,6 @@
 // ---------------------------------------------------------------- the line
 
 constexpr int line_limit = 255; // characters
-
-struct cell_place {
-    int row, column;
-};
 
 static uint8_t line[line_limit];
 static int line_length;  // 0 to line_limit
@@ -297,6 +294,7 @@ static void edit_line() {
     places[0] = {screen.cursor_row, screen.cursor_column};
     places_known = 1;
     for (;;) {
+        if (before_entry_key) before_entry_key();
         key_entry key = next_key();
         if (key.kind == key_kind::ctrl_break) fail_break();
         if (key.kind != key_kind::code) continue;
@@ -311,6 +309,12 @@ static void edit_line() {
 }
 
 // ---------------------------------------------------------------- entry
+
+void (*before_entry_key)() = nullptr;
+
+entry_state current_entry() {
+    return {line, line_length, typing_at, places, places_known};
+}
 
 float input_number(const text& prompt) {
     for (;;) {

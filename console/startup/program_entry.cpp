@@ -63,6 +63,14 @@ int run_console_program(const char* name, void (*main_routine)()) {
     while (!program.empty() && program.back() == ' ') program.pop_back();
     for (char& c : program) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 
+    // Before the window opens: it shows before it has finished starting, and a
+    // signal then must still end the program as a switch-off does.
+    struct sigaction action {};
+    action.sa_handler = power_off_signal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
     int parent = -1;
     if (const char* inherited = std::getenv(machine_variable)) {
         if (!attach_inherited(inherited, &parent)) {
@@ -73,11 +81,6 @@ int run_console_program(const char* name, void (*main_routine)()) {
     } else if (!open_machine(program)) {
         return 1;
     }
-    struct sigaction action {};
-    action.sa_handler = power_off_signal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
 
     set_console(the_machine->console_input != 0, the_machine->console_output != 0);
     attach_program(the_machine, parent, name);

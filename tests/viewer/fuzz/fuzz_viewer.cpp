@@ -1,12 +1,14 @@
-// libFuzzer target: any bytes as rahvik.gif, through the reader and the
-// decoder onto an in-process machine, as tauluri runs them. A format message
-// or a run-time error ends one input; nothing may crash or leave an array.
+// libFuzzer target: any bytes as rahvik.gif, through tauluri's own steps
+// (show_picture: the reader, the colour table and the decoder) onto an
+// in-process machine. A format message or a run-time error ends one input;
+// nothing may crash or leave an array.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 #include "console.h"
+#include "palette.h"
 #include "program_life.h"
 #include "program_run.h"
 #include "show_picture.h"
@@ -44,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!out) std::abort();
     std::fwrite(data, 1, size, out);
     std::fclose(out);
+    // The mode stays 13h, so the colour table is the mode's again only by hand:
+    // each input starts from the same registers.
+    load_default_palette(*the_machine, video_mode::mode_13h);
     try {
         show_picture(picture);
         end_program();
