@@ -17,7 +17,6 @@ rm -rf "$run" && mkdir -p "$run"
 make_interpreter "$run/interpreter"
 
 rahvik=
-finish() { [ -n "$rahvik" ] && kill -KILL "$rahvik" 2>/dev/null; true; }
 trap finish EXIT
 
 # start NAME [REDIRECTIONS]: rahvik in $run/NAME with the 1 x 1 picture.

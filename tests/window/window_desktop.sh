@@ -14,11 +14,6 @@ rm -rf "$run" && mkdir -p "$run"
 fail() { echo "$*" >&2; exit 1; }
 
 rahvik= server=
-finish() {
-    [ -n "$rahvik" ] && kill -KILL "$rahvik" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null
-    true
-}
 trap finish EXIT
 
 # Starts rahvik in folder $1 (settings as further arguments) and waits for its window.

@@ -25,13 +25,6 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$build/rahvik" >stdout.txt 2>stderr.txt </dev
 # ---------------------------------------------------------------- helpers
 
 rahvik= server=
-# After a failure nothing of the test may stay behind, even a rahvik stuck
-# while switching off.
-finish() {
-    [ -n "$rahvik" ] && kill -KILL "$rahvik" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null
-    true
-}
 trap finish EXIT
 
 # The command interpreter rahvik runs the viewer through: the shell, noting

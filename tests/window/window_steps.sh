@@ -51,3 +51,11 @@ ended_within() {
     done
     ! kill -0 "$1" 2>/dev/null
 }
+
+# finish: the EXIT trap; after a failure nothing of the test may stay behind,
+# even a rahvik ($rahvik) stuck while switching off, or a further server.
+finish() {
+    [ -n "${rahvik:-}" ] && kill -KILL "$rahvik" 2>/dev/null
+    [ -n "${server:-}" ] && kill "$server" 2>/dev/null
+    true
+}
