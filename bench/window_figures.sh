@@ -5,6 +5,7 @@
 # (tests/window's key_latency), reached with xdotool as a person would: a key
 # for the title, a key for the warning, the welcome's lines, a key.
 set -euo pipefail
+. "$(dirname "$0")/../tests/window/window_steps.sh"
 build=$(cd "$1" && pwd)
 cd "$build"
 "$build/bench/window_startup" "$build/rahvik" 10
@@ -14,13 +15,7 @@ finish() { [ -n "$rahvik" ] && kill -TERM "$rahvik" 2>/dev/null || true; }
 trap finish EXIT
 "$build/rahvik" >/dev/null 2>&1 </dev/null &
 rahvik=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --all --pid "$rahvik" --name '^Kolikkari$' 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || { echo "window_figures.sh: no window named Kolikkari" >&2; exit 1; }
+find_window "$rahvik" 100 || { echo "window_figures.sh: no window named Kolikkari" >&2; exit 1; }
 xdotool windowfocus --sync "$window"
 sleep 1
 xdotool key space # the title

@@ -12,29 +12,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-static Window find_window(Display* display, Window parent) {
-    Window root, up, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-            if (std::strcmp(name, "Kolikkari") == 0) found = children[i];
-            XFree(name);
-        }
-        if (!found) found = find_window(display, children[i]);
-    }
-    if (children) XFree(children);
-    return found;
-}
+#include "find_window.h"
 
 // Whether nine in ten of a 32 x 20 grid of points over the window are not black.
 static bool title_shown(Display* display, Window window) {

@@ -18,44 +18,28 @@ build=$1 run=$2
 rm -rf "$run" && mkdir -p "$run"
 make_interpreter "$run/interpreter"
 
-# Each screen: how the script gets there (one command a line).
-declare -A reach=(
-    [title]='mode 13h'
-    [warning]='type " "
+# Each screen: how the script gets there (one command a line), the later ones
+# from the screen before them.
+declare -A reach
+reach[title]='mode 13h'
+reach[warning]='type " "
 row 5 " File allocation table overloaded."'
-    [welcome]='type " "
+reach[welcome]='type " "
 key Enter
 until "Paina jotain nappia niin"'
-    [price]='type " "
-key Enter
-until "Paina jotain nappia niin"
+reach[price]="${reach[welcome]}"'
 type " "
 row 1 "Nyt voit antaa hinnan markkoina."'
-    [preparation]='type " "
-key Enter
-until "Paina jotain nappia niin"
+reach[preparation]="${reach[welcome]}"'
 type " "
 type "50\r"
 until "laskee, mit"'
-    [result]='type " "
-key Enter
-until "Paina jotain nappia niin"
-type " "
-type "50\r"
-until "laskee, mit"
+reach[result]="${reach[preparation]}"'
 key Enter
 until "EUR"'
-    [again]='type " "
-key Enter
-until "Paina jotain nappia niin"
-type " "
-type "50\r"
-until "laskee, mit"
-key Enter
-until "EUR"
+reach[again]="${reach[result]}"'
 type "ab"
 row 1 "Etkö laske enää vai kuinka?"'
-)
 
 # run_case PROGRAM SCREEN TARGET SIGNAL EXPECTED_DRIVER_EXIT
 run_case() {

@@ -56,6 +56,16 @@ struct forged_machine : ::testing::Test {
         std::system(("rm -rf " + folder).c_str());
     }
 
+    // A new block for the next forged case, in place of the last one.
+    void fresh_machine() {
+        int old_fd = fd;
+        machine* fresh = create_machine(clock_source::virtual_ticks, &fd);
+        ASSERT_NE(fresh, nullptr);
+        munmap(m, sizeof(machine));
+        close(old_fd);
+        m = fresh;
+    }
+
     std::string standard_variable() const {
         return std::to_string(fd) + ":-1:" + std::to_string(lifeline);
     }
@@ -156,10 +166,7 @@ TEST_F(forged_machine, indices_out_of_range_are_masked_or_clamped) {
     };
     for (const forgery& f : cases) {
         SCOPED_TRACE(f.what);
-        machine* fresh = create_machine(clock_source::virtual_ticks, &fd);
-        ASSERT_NE(fresh, nullptr);
-        munmap(m, sizeof(machine));
-        m = fresh;
+        ASSERT_NO_FATAL_FAILURE(fresh_machine());
         m->self_clocked = 1;
         f.forge(*m);
         outcome o = view(standard_variable());
@@ -182,10 +189,7 @@ TEST_F(forged_machine, a_block_that_is_not_a_machine_is_refused_in_one_line) {
     };
     for (const forgery& f : cases) {
         SCOPED_TRACE(f.what);
-        machine* fresh = create_machine(clock_source::virtual_ticks, &fd);
-        ASSERT_NE(fresh, nullptr);
-        munmap(m, sizeof(machine));
-        m = fresh;
+        ASSERT_NO_FATAL_FAILURE(fresh_machine());
         f.forge(*m, fd);
         outcome o = view(standard_variable());
         EXPECT_TRUE(o.exited);

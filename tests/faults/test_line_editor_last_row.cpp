@@ -1,14 +1,14 @@
 // The line editor on the last row of the scroll region: the screen scrolls
 // only when the line grows onto a new row, however the characters got there.
-#include "machine_fixture.h"
+#include "console_fixture.h"
 #include "screen_internal.h"
 #include <thread>
 
 namespace {
 
-struct last_row : machine_test {
+struct last_row : console_test {
     void SetUp() override {
-        machine_test::SetUp();
+        console_test::SetUp();
         end_program_throws = true;
     }
     // Runs an entry on row 24 of the text mode (row 25 lies outside the scroll

@@ -11,12 +11,12 @@
 set -euo pipefail
 build=$1 run=$2
 . "$(dirname "$0")/fault_helpers.sh"
+. "$(dirname "$0")/../window/window_steps.sh"
 close_request=$build/tests/window/close_window_request
 rm -rf "$run" && mkdir -p "$run"
 make_interpreter "$run/interpreter"
 
 rahvik=
-finish() { [ -n "$rahvik" ] && kill -KILL "$rahvik" 2>/dev/null; true; }
 trap finish EXIT
 
 # start NAME [REDIRECTIONS]: rahvik in $run/NAME with the 1 x 1 picture.
@@ -28,13 +28,7 @@ start() {
     eval "FAULT_CASE=$name INTERPRETER_LOG=$run/$name/interpreter.log COMSPEC=$run/interpreter \
         \"$build/rahvik\" ${2:->stdout.txt} 2>stderr.txt </dev/null &"
     rahvik=$!
-    window=
-    for _ in $(seq 300); do
-        window=$(xdotool search --all --pid "$rahvik" --name '^Kolikkari$' 2>/dev/null | head -n 1) || true
-        [ -n "$window" ] && break
-        sleep 0.05
-    done
-    [ -n "$window" ] || fail "$name: no window"
+    find_window "$rahvik" 300 0.05 || fail "$name: no window"
 }
 
 viewer_running() {

@@ -13,26 +13,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <vector>
 
-static Window find_window(Display* display, Window parent) {
-    Window root, up, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-            if (std::strcmp(name, "Kolikkari") == 0) found = children[i];
-            XFree(name);
-        }
-        if (!found) found = find_window(display, children[i]);
-    }
-    if (children) XFree(children);
-    return found;
-}
+#include "find_window.h"
 
 // The pixels of window rows top to top + height - 1.
 static std::vector<unsigned long> read_rows(Display* display, Window window, int width, int top,

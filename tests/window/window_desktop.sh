@@ -9,15 +9,11 @@
 set -euo pipefail
 build=$1 run=$2
 rm -rf "$run" && mkdir -p "$run"
+. "$(dirname "$0")/window_steps.sh"
 
 fail() { echo "$*" >&2; exit 1; }
 
 rahvik= server=
-finish() {
-    [ -n "$rahvik" ] && kill -KILL "$rahvik" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null
-    true
-}
 trap finish EXIT
 
 # Starts rahvik in folder $1 (settings as further arguments) and waits for its window.
@@ -27,13 +23,7 @@ start_rahvik() {
     mkdir -p "$folder" && cd "$folder"
     env "$@" "$build/rahvik" >stdout.txt 2>stderr.txt </dev/null &
     rahvik=$!
-    window=
-    for _ in $(seq 300); do
-        window=$(xdotool search --all --pid "$rahvik" --name '^Kolikkari$' 2>/dev/null | head -n 1) || true
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail "no window named Kolikkari appeared"
+    find_window "$rahvik" || fail "no window named Kolikkari appeared"
     sleep 0.5
 }
 
@@ -61,13 +51,8 @@ expect_size() {
 
 # ---------------------------------------------------------------- a 4K screen
 
-Xvfb -displayfd 3 -screen 0 3840x2160x24 -nolisten tcp 3>"$run/big-display" >/dev/null 2>&1 &
-server=$!
-for _ in $(seq 100); do
-    [ -s "$run/big-display" ] && break
-    sleep 0.05
-done
-[ -s "$run/big-display" ] || fail "the 3840 x 2160 virtual X server did not start"
+start_display 3840x2160x24 "$run/big-display" ||
+    fail "the 3840 x 2160 virtual X server did not start"
 # The largest k with 640k and 480k within 90 % of the screen: 3456 / 640 gives
 # 5, 1944 / 480 gives 4, so 2560 x 1920.
 own_display=$DISPLAY

@@ -10,6 +10,7 @@ set -euo pipefail
 build=$1 run=$2
 tools=$build/tests/window
 rm -rf "$run" && mkdir -p "$run/headless" "$run/window" "$run/expected" "$run/shots"
+. "$(dirname "$0")/window_steps.sh"
 
 fail() { echo "$*" >&2; exit 1; }
 tauluri=
@@ -29,27 +30,14 @@ SCRIPT
 
 # expect_report: screenshots until one matches the driver's picture.
 expect_report() {
-    local deadline=$((SECONDS + 10)) verdict=
-    while :; do
-        if import -window "$window" "png:$run/shots/report.png" 2>/dev/null; then
-            verdict=$("$tools/window_shot_check" "$run/expected/report.png" \
-                "$run/shots/report.png") && return 0
-        fi
-        [ "$SECONDS" -ge "$deadline" ] && fail "the window never showed the report: $verdict"
-        sleep 0.05
-    done
+    shows_screen "$run/expected/report.png" "$run/shots/report.png" 10 ||
+        fail "the window never showed the report: $verdict"
 }
 
 cd "$run/window"
 "$build/tauluri" >stdout.txt 2>stderr.txt </dev/null &
 tauluri=$!
-window=
-for _ in $(seq 300); do
-    window=$(xdotool search --all --pid "$tauluri" --name '^Kolikkari$' 2>/dev/null | head -n 1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no window named Kolikkari appeared"
+find_window "$tauluri" || fail "no window named Kolikkari appeared"
 xdotool windowfocus --sync "$window"
 
 expect_report
@@ -58,11 +46,7 @@ kill -0 "$tauluri" 2>/dev/null || fail "tauluri ended without waiting for a key"
 expect_report
 xdotool key space
 status=0
-for _ in $(seq 100); do
-    kill -0 "$tauluri" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$tauluri" 2>/dev/null && fail "tauluri went on waiting after the key"
+ended_within "$tauluri" 100 0.1 || fail "tauluri went on waiting after the key"
 wait "$tauluri" || status=$?
 tauluri=
 [ "$status" -eq 0 ] || fail "tauluri ended with $status, not 0"

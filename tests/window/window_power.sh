@@ -9,6 +9,7 @@ set -euo pipefail
 build=$1 run=$2
 tools=$build/tests/window
 rm -rf "$run" && mkdir -p "$run"
+. "$(dirname "$0")/window_steps.sh"
 
 fail() { echo "$*" >&2; exit 1; }
 
@@ -24,13 +25,6 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$build/rahvik" >stdout.txt 2>stderr.txt </dev
 # ---------------------------------------------------------------- helpers
 
 rahvik= server=
-# After a failure nothing of the test may stay behind, even a rahvik stuck
-# while switching off.
-finish() {
-    [ -n "$rahvik" ] && kill -KILL "$rahvik" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null
-    true
-}
 trap finish EXIT
 
 # The command interpreter rahvik runs the viewer through: the shell, noting
@@ -66,13 +60,7 @@ start_rahvik() {
     INTERPRETER_LOG=$PWD/interpreter.log COMSPEC=$run/interpreter \
         "$build/rahvik" >stdout.txt 2>stderr.txt </dev/null &
     rahvik=$!
-    window=
-    for _ in $(seq 300); do
-        window=$(xdotool search --all --pid "$rahvik" --name '^Kolikkari$' 2>/dev/null | head -n 1) || true
-        [ -n "$window" ] && return 0
-        sleep 0.1
-    done
-    fail "no window named Kolikkari appeared"
+    find_window "$rahvik" || fail "no window named Kolikkari appeared"
 }
 
 # Waits until a process named $1 runs under rahvik.
@@ -90,11 +78,8 @@ wait_for_program() {
 # of the processes $2 (what ran under it) is left; $1 names the switch-off.
 expect_all_ended() {
     local how=$1 left=$2
-    for _ in $(seq 40); do
-        kill -0 "$rahvik" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$rahvik" 2>/dev/null && fail "$how: rahvik still runs two seconds after the switch-off"
+    ended_within "$rahvik" 40 0.05 ||
+        fail "$how: rahvik still runs two seconds after the switch-off"
     status=0
     wait "$rahvik" || status=$?
     rahvik=
@@ -164,13 +149,7 @@ done
 
 # A virtual X server of this test's own; its display number goes to $1.
 start_own_server() {
-    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$1" >/dev/null 2>&1 &
-    server=$!
-    for _ in $(seq 100); do
-        [ -s "$1" ] && break
-        sleep 0.05
-    done
-    [ -s "$1" ] || fail "the second virtual X server did not start"
+    start_display 640x480x24 "$1" || fail "the second virtual X server did not start"
 }
 
 # Stopped while the viewer shows its picture: the machine switches off as if

@@ -13,6 +13,7 @@ build=$1 run=$2
 tools=$build/tests/window
 rm -rf "$run" && mkdir -p "$run/headless" "$run/window" "$run/expected" "$run/shots" \
     "$run/text-window"
+. "$(dirname "$0")/window_steps.sh"
 
 rahvik=
 finish() { [ -n "$rahvik" ] && kill -TERM "$rahvik" 2>/dev/null || true; }
@@ -22,13 +23,7 @@ trap finish EXIT
 start_rahvik() {
     env "$@" "$build/rahvik" >stdout.txt 2>stderr.txt </dev/null &
     rahvik=$!
-    window=
-    for _ in $(seq 300); do
-        window=$(xdotool search --all --pid "$rahvik" --name '^Kolikkari$' 2>/dev/null | head -n 1) || true
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
-    [ -n "$window" ] || { echo "no window named Kolikkari appeared" >&2; exit 1; }
+    find_window "$rahvik" || { echo "no window named Kolikkari appeared" >&2; exit 1; }
     xdotool windowfocus --sync "$window"
 }
 
@@ -50,21 +45,11 @@ stop_rahvik() {
 # expect_screen NAME SECONDS [ROW COLUMN]: screenshots until one shows the
 # screen NAME (with the cursor on that cell); the window runs on the real clock.
 expect_screen() {
-    local name=$1 seconds=$2 shot="$run/shots/$1${3:+-cursor}.png" verdict= expected
-    expected=$run/expected/$name.png
+    local name=$1 expected=$run/expected/$1.png
     [ "$name" = blank-text ] && expected=blank-text
-    local deadline=$((SECONDS + seconds))
-    while :; do
-        if import -window "$window" "png:$shot" 2>/dev/null; then
-            verdict=$("$tools/window_shot_check" "$expected" "$shot" "${@:3}") &&
-                return 0
-        fi
-        if [ "$SECONDS" -ge "$deadline" ]; then
-            echo "the window never showed the $name screen${3:+ with the cursor}: $verdict" >&2
-            exit 1
-        fi
-        sleep 0.05
-    done
+    shows_screen "$expected" "$run/shots/$1${3:+-cursor}.png" "$2" "${@:3}" && return 0
+    echo "the window never showed the $name screen${3:+ with the cursor}: $verdict" >&2
+    exit 1
 }
 
 # ---------------------------------------------------------------- the cursor
