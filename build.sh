@@ -3,7 +3,9 @@
 #   ./build.sh run    install what is missing, build, start rahvik
 #   ./build.sh test   install what is missing, build, run every test, then
 #                     build and run them again with the sanitizers
-#                     (further arguments go to ctest: ./build.sh test -L fast)
+#   ./build.sh test ARGS...   the quick loop: ARGS go to ctest (-L fast,
+#                     -R NAME), without the sanitizer run unless
+#                     KOLIKKARI_SANITIZERS=1
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -45,6 +47,7 @@ test)
     build -DKOLIKKARI_TESTS=ON
     shift
     (cd build && ctest --output-on-failure -j "$(nproc)" "$@")
+    [ $# -gt 0 ] && [ "${KOLIKKARI_SANITIZERS:-0}" != 1 ] && exit 0
     # The same suite again with AddressSanitizer, LeakSanitizer and
     # UndefinedBehaviorSanitizer, programs started by the tests included
     # (tests/SANITIZERS.md). A report from any process fails the run.
