@@ -39,7 +39,7 @@ for page in "${pages[@]}"; do
     out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) ||
         fail "man -l ${page##*/}: $out"
     [ -z "$out" ] || fail "man -l ${page##*/}: $out"
-    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "^NAME" ||
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep "^NAME" >/dev/null ||
         fail "man -l ${page##*/} shows no NAME section"
 done
 

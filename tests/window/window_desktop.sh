@@ -90,7 +90,7 @@ shoot() {
     [ -n "$pc" ] && [ -n "$seen" ] || fail "Print Screen wrote no pair of pictures into $folder"
     [ "$(identify -format '%w %h' "$pc")" = "320 200" ] ||
         fail "the PC's picture is $(identify -format '%w x %h' "$pc"), not 320 x 200"
-    identify -verbose "$pc" | grep -q 'Type: Palette\|png:IHDR.color-type-orig: 3' ||
+    identify -verbose "$pc" | grep 'Type: Palette\|png:IHDR.color-type-orig: 3' >/dev/null ||
         fail "the PC's picture is not indexed"
     [ "$(identify -format '%w %h' "$seen")" = "640 480" ] ||
         fail "the window's picture is $(identify -format '%w x %h' "$seen"), not 640 x 480"
