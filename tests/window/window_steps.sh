@@ -6,7 +6,7 @@
 # 640x480x24), its pid in $server, its display number written to FILE; waits
 # up to five seconds for the number.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$2" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$2" >/dev/null 2>&1 &
     server=$!
     for _ in $(seq 100); do
         [ -s "$2" ] && return 0
