@@ -49,3 +49,9 @@ bool write_rgb_png(int width, int height, const uint8_t* rgb, const std::string&
         return rgb + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
     });
 }
+
+bool write_rgba_png(int width, int height, const uint8_t* rgba, const std::string& path) {
+    return write_file(path, width, height, PNG_COLOR_TYPE_RGB_ALPHA, nullptr, [&](int y) {
+        return rgba + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+    });
+}
