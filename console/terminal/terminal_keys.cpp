@@ -36,7 +36,8 @@ static modifiers modifiers_of(int parameter) {
 static void editing_key(std::vector<terminal_input>& out, const std::string& name, modifiers mods) {
     key_entry key;
     if (mods.alt) return nothing(out);
-    if (mods.ctrl && key_of_name("Ctrl-" + name, &key)) return named(out, "Ctrl-" + name);
+    if (mods.ctrl && key_of_name("Ctrl-" + name, &key))
+        return out.push_back({input_kind::key, key});
     named(out, name);
 }
 
