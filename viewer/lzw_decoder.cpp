@@ -8,9 +8,6 @@
 #include "console.h"
 #include "gif_reader.h"
 
-uint16_t byte_divisor[9];
-uint32_t bit_weight[12];
-
 int16_t prefix_table[table_size];
 int16_t suffix_table[table_size];
 // The number of pixels and the first pixel of the string of each code, roots
@@ -66,11 +63,6 @@ struct interlace_pass {
 };
 constexpr interlace_pass passes[4] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
 constexpr int last_pass = 3;
-
-void fill_power_tables() {
-    for (int a = 0; a <= 7; ++a) byte_divisor[8 - a] = static_cast<uint16_t>(1 << a);
-    for (int a = 0; a <= 11; ++a) bit_weight[a] = 1u << a;
-}
 
 // ---------------------------------------------------------------- raster writer
 
@@ -173,7 +165,7 @@ static inline uint32_t next_data_byte(bit_reader& r) {
     return *r.next_byte++;
 }
 
-// Shifts do what the power tables' division and product would, for less.
+// The next code, lowest bits first, by shifts and a mask.
 static inline int read_code(bit_reader& r) {
     if (r.bits_left < code_width) {
         if (r.block_end - r.next_byte >= 4) {

@@ -9,12 +9,6 @@ constexpr int pixel_stack_size = 4096;
 constexpr int largest_code_width = 12;
 constexpr int largest_min_code_size = largest_code_width - 1;
 
-// Power tables, filled once at program start: byte_divisor[k] = 2^(8 - k) for
-// k = 1 to 8 (index 0 unused), bit_weight[k] = 2^k for k = 0 to 11.
-extern uint16_t byte_divisor[9];
-extern uint32_t bit_weight[12];
-void fill_power_tables();
-
 // String table and output stack; never cleared, only overwritten. The stack
 // holds the low 8 bits of each pixel, the ones that reach the screen, and one
 // place more below its entries for the string's first pixel.

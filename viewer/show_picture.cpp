@@ -16,7 +16,6 @@ static void load_palette() {
 }
 
 void show_picture(const text& file_name) {
-    fill_power_tables();
     open_binary(file_name, picture_file);
     read_picture_header();
     prepare_decoder();

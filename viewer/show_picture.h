@@ -1,4 +1,4 @@
-// show_picture: the viewer's steps from the power tables to the decoded
+// show_picture: the viewer's steps from opening the file to the decoded
 // picture, shared by tauluri's main routine, its tests and its benchmark.
 #pragma once
 

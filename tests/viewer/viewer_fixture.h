@@ -24,7 +24,6 @@ struct viewer_test : console_test {
         end_program_throws = true;
         folder = fresh_folder();
         ASSERT_NE(folder, "");
-        fill_power_tables();
     }
 
     std::string write_picture(const std::string& bytes) {
