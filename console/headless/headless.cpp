@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -15,12 +14,6 @@ extern char** environ;
 // Real time a settle may take before the driver gives up on a program.
 constexpr int64_t settle_limit_ns = 60LL * 1000000000;
 constexpr int64_t settle_step_ns = 20000000;
-
-static int64_t now_ns() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 bool headless_machine::start(const std::string& program_path, uint32_t start_hundredths,
                              std::string* reason, int stdin_fd, int stdout_fd) {
@@ -123,9 +116,9 @@ static bool quiet(headless_machine& h) {
 }
 
 bool headless_machine::settle() {
-    int64_t deadline = now_ns() + settle_limit_ns;
+    int64_t deadline = monotonic_ns() + settle_limit_ns;
     while (!quiet(*this)) {
-        if (now_ns() > deadline) return false;
+        if (monotonic_ns() > deadline) return false;
         uint32_t count = m->process_count.load();
         if (quiet(*this)) break;
         futex_wait(m->process_count, count, settle_step_ns);
@@ -181,11 +174,11 @@ void headless_machine::power_off() {
     switch_off(*m);
     if (program > 0 && exit_status < 0) {
         // Woken by the program's end (without a pidfd, looked for every millisecond).
-        int64_t deadline = now_ns() + 5LL * 1000000000;
+        int64_t deadline = monotonic_ns() + 5LL * 1000000000;
         reap(*this);
-        while (exit_status < 0 && now_ns() < deadline) {
+        while (exit_status < 0 && monotonic_ns() < deadline) {
             pollfd watch{program_end, POLLIN, 0};
-            int left_ms = static_cast<int>((deadline - now_ns()) / 1000000) + 1;
+            int left_ms = static_cast<int>((deadline - monotonic_ns()) / 1000000) + 1;
             poll(&watch, 1, program_end >= 0 ? left_ms : 1);
             reap(*this);
         }

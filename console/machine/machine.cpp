@@ -270,6 +270,12 @@ uint32_t time_of_day_hundredths(const machine& m) {
     return (m.start_hundredths + hundredths_of_ticks(m.tick_count.load())) % hundredths_per_day;
 }
 
+int64_t monotonic_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 int64_t nanoseconds_to_next_tick() {
     unsigned __int128 ns = host_nanoseconds_today();
     unsigned __int128 tick_ns = pit_counts_per_tick * 1000000000ull;

@@ -163,6 +163,9 @@ constexpr const char* host_clock_step_variable = "KOLIKKARI_HOST_CLOCK_STEP";
 uint32_t time_of_day_hundredths(const machine& m);
 // Nanoseconds until the host clock's next PC tick.
 int64_t nanoseconds_to_next_tick();
+// The host's monotonic clock in nanoseconds, for real-time limits and waits
+// that a change of the time of day must not stretch.
+int64_t monotonic_ns();
 
 // The row of dots y of the screen in the hardware's current graphics mode.
 inline uint8_t* pixel_row(machine& m, int y) {

@@ -3,7 +3,6 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -75,12 +74,6 @@ static std::vector<char*> pointers(std::vector<std::string>& strings) {
     for (std::string& s : strings) result.push_back(s.data());
     result.push_back(nullptr);
     return result;
-}
-
-static int64_t monotonic_ns() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 // Waits for the child, woken by its end (a pidfd), by the owner's end (the

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -78,12 +77,6 @@ static std::thread display_thread;
 static std::atomic<bool> stop_requested{false};
 static std::atomic<bool> resized{false};
 static int wake_event = -1; // an eventfd: the stop, SIGWINCH and SIGCONT wake the thread
-
-static uint64_t now_ms() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
-}
 
 static bool send(const std::string& s) {
     return send_to_terminal(s, output_patience_ms);
@@ -263,13 +256,13 @@ static void display_loop(display_state& d) {
     bool input_open = true;
     std::vector<terminal_input> inputs;
     while (!stop_requested.load()) {
-        uint64_t now = now_ms();
+        uint64_t now = milliseconds_now();
         int timeout = wait_before_look(d, m, now, next_frame, watch_until, escape_deadline);
         pollfd watched[3] = {{input_open ? terminal_input_descriptor() : -1, POLLIN, 0},
                              {wake_event, POLLIN, 0},
                              {capture_descriptor(), POLLIN, 0}};
         int ready = poll(watched, 3, timeout);
-        now = now_ms();
+        now = milliseconds_now();
         if (ready > 0 && watched[1].revents) {
             uint64_t count;
             ssize_t n = read(wake_event, &count, sizeof count);

@@ -3,12 +3,13 @@
 // whatever thread it runs on: everything it calls is async-signal-safe.
 #include "terminal_device.h"
 
+#include "machine.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -52,10 +53,8 @@ static bool handlers_installed = false;
 
 // ---------------------------------------------------------------- writing
 
-static uint64_t now_ms() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
+uint64_t milliseconds_now() {
+    return static_cast<uint64_t>(monotonic_ns() / 1000000);
 }
 
 static bool write_all(int fd, const char* data, size_t size, int patience_ms) {
@@ -228,9 +227,9 @@ terminal_answers ask_terminal() {
     if (!send_to_terminal(questions, leave_patience_ms)) return a;
     std::string got;
     bool attributes = false;
-    uint64_t deadline = now_ms() + probe_wait_ms;
+    uint64_t deadline = milliseconds_now() + probe_wait_ms;
     while (!attributes) {
-        uint64_t now = now_ms();
+        uint64_t now = milliseconds_now();
         if (now >= deadline) break;
         pollfd p{owner.input, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(deadline - now)) <= 0) break;

@@ -4,6 +4,7 @@
 // out. Used by the front end's opener and its display thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Takes the terminal of standard input and output; false with a one-line
@@ -37,3 +38,6 @@ void read_captured(std::string& captured);
 // Gives the terminal back (modes, screen, standard output and error), then
 // writes captured on it. Only the first call after take_terminal acts.
 void give_terminal_back(const std::string& captured);
+
+// The host's monotonic clock in milliseconds, for the terminal's waits.
+uint64_t milliseconds_now();

@@ -110,7 +110,7 @@ for comspec in unset empty missing directory not-executable; do
     if [ "$comspec" = unset ]; then
         status=$(drive "$name" "$build/rahvik" "$start_ok" '</dev/null >out.txt 2>err.txt')
     else
-        status=$(drive "$name" "$build/rahvik" 'row 2 "Illegal function call in module RAHVIK   at address B5C5:00B5"
+        status=$(drive "$name" "$build/rahvik" 'row 2 "Illegal function call in module RAHVIK   at address B5C5:00AE"
 mode text
 exit 0' '</dev/null >out.txt 2>err.txt')
         [ "$(grep -c 'Illegal function call' "$run/$name/err.txt")" -ge 1 ] ||
