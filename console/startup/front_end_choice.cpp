@@ -1,39 +1,46 @@
-// The front end for a new machine. Without a request: the window when it
-// opens, else the terminal when standard input and output are one.
 #include "front_end_choice.h"
 
 #include <cstdlib>
 
+#include "front_end_table.h"
 #include "program_life.h"
-#include "terminal.h"
-#include "window.h"
 
-static bool open_window(machine& m, std::string* reason) {
-    if (!open_window_front_end(m, reason)) return false;
-    set_front_end_stop(close_window_front_end);
-    return true;
+static bool try_front_end(const front_end& f, machine& m, std::string* reason) {
+    return f.can_run(reason) && f.open(m, reason);
 }
 
-static bool open_terminal(machine& m, std::string* reason) {
-    if (!open_terminal_front_end(m, reason)) return false;
-    set_front_end_stop(close_terminal_front_end);
-    return true;
+static std::string names_of(std::span<const front_end* const> table) {
+    std::string names;
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (i > 0) names += i + 1 == table.size() ? " or " : ", ";
+        names += table[i]->name;
+    }
+    return names;
+}
+
+const front_end* choose_front_end(std::span<const front_end* const> table, machine& m,
+                                  std::string* reason) {
+    const char* asked = std::getenv(front_end_variable);
+    if (asked && *asked) {
+        for (const front_end* f : table)
+            if (std::string(asked) == f->name) return try_front_end(*f, m, reason) ? f : nullptr;
+        *reason =
+            std::string(front_end_variable) + " is \"" + asked + "\"; it can be " + names_of(table);
+        return nullptr;
+    }
+    std::string why_not;
+    for (const front_end* f : table) {
+        std::string this_one;
+        if (try_front_end(*f, m, &this_one)) return f;
+        why_not += (why_not.empty() ? "" : ", and ") + this_one;
+    }
+    *reason = why_not;
+    return nullptr;
 }
 
 bool open_front_end(machine& m, std::string* reason) {
-    const char* asked = std::getenv(front_end_variable);
-    std::string choice = asked ? asked : "";
-    if (choice == "window") return open_window(m, reason);
-    if (choice == "terminal") return open_terminal(m, reason);
-    if (!choice.empty()) {
-        *reason = std::string(front_end_variable) + " is \"" + choice +
-                  "\"; it can be window or terminal";
-        return false;
-    }
-    std::string no_window;
-    if (open_window(m, &no_window)) return true;
-    std::string no_terminal;
-    if (terminal_available(&no_terminal) && open_terminal(m, &no_terminal)) return true;
-    *reason = no_window + ", and " + no_terminal;
-    return false;
+    const front_end* f = choose_front_end(front_end_table, m, reason);
+    if (!f) return false;
+    set_front_end_stop(f->close);
+    return true;
 }

@@ -1,14 +1,19 @@
-// Which front end shows a new machine: the window where a display opens, the
-// terminal where there is none, or the one KOLIKKARI_FRONT_END names.
+// Which front end shows a new machine: the first of the table that can run
+// here and opens, or the one KOLIKKARI_FRONT_END names.
 #pragma once
 
+#include <span>
 #include <string>
 
-#include "machine.h"
+#include "front_end.h"
 
-// The variable that asks for one front end: "window" or "terminal".
-constexpr const char* front_end_variable = "KOLIKKARI_FRONT_END";
+// Opens a front end of table for m: the one the variable names (only that
+// one), else the first in order that can run and opens. Returns it, or
+// nullptr with a one-line reason: every row's own, joined, or what the
+// variable may name.
+const front_end* choose_front_end(std::span<const front_end* const> table, machine& m,
+                                  std::string* reason);
 
-// Opens the front end for m and registers its stop with the program's end.
-// False, with a one-line reason, when none can open.
+// Opens the front end of the start-up's table for m and registers its stop
+// with the program's end. False, with a one-line reason, when none opens.
 bool open_front_end(machine& m, std::string* reason);

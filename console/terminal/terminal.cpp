@@ -15,12 +15,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <thread>
 #include <unistd.h>
 
+#include "display_loop.h"
 #include "render.h"
 #include "terminal_device.h"
 #include "terminal_keys.h"
@@ -32,19 +30,11 @@
 // Frames come at most this often: text and symbols are small, pictures are not.
 constexpr uint64_t cells_frame_ms = 33;
 constexpr uint64_t picture_frame_ms = 100;
-// After a key the screen is watched closely for the program's answer.
-constexpr uint64_t answer_watch_ms = 2;
-constexpr uint64_t answer_watch_span_ms = 50;
-// A quiet screen changes only after a key or a PC clock tick: it is looked at
-// just after each tick.
-constexpr int64_t tick_look_margin_ns = 3000000;
 // A terminal that takes nothing for this long has its frame dropped.
 constexpr int output_patience_ms = 2000;
 // Dots of a cell when the terminal does not say.
 constexpr int assumed_cell_width = 10;
 constexpr int assumed_cell_height = 20;
-
-static const char kitty_delete_all[] = "\x1b_Ga=d\x1b\\";
 
 // ---------------------------------------------------------------- state
 
@@ -68,15 +58,15 @@ struct display_state {
     uint32_t shown_change = 0;
     video_mode shown_mode = video_mode::text;
     uint8_t shown_cursor[3] = {0, 0, 0}; // visible, row, column
-    uint32_t heard_beeps = 0;
+    look_timing look;
+    beep_listener beeps;
     std::string captured; // what the programs wrote to standard output meanwhile
 };
 static display_state display;
 
-static std::thread display_thread;
-static std::atomic<bool> stop_requested{false};
+// Its wake descriptor also carries SIGWINCH and SIGCONT.
+static display_thread thread;
 static std::atomic<bool> resized{false};
-static int wake_event = -1; // an eventfd: the stop, SIGWINCH and SIGCONT wake the thread
 
 static bool send(const std::string& s) {
     return send_to_terminal(s, output_patience_ms);
@@ -99,11 +89,11 @@ static void read_size(display_state& d) {
 static void window_changed(int) {
     int saved_errno = errno;
     resized.store(true);
-    uint64_t one = 1;
-    ssize_t written = write(wake_event, &one, sizeof one);
-    (void)written;
+    wake_display_thread(thread);
     errno = saved_errno;
 }
+
+static void close_terminal_front_end();
 
 static void close_at_exit() {
     close_terminal_front_end();
@@ -235,16 +225,13 @@ static void take_input(machine& m, const std::vector<terminal_input>& inputs) {
 }
 
 // Milliseconds until the screen is looked at again.
-static int wait_before_look(const display_state& d, const machine& m, uint64_t now,
-                            uint64_t next_frame, uint64_t watch_until, uint64_t escape_deadline) {
+static int wait_before_next_look(const display_state& d, const machine& m, uint64_t now,
+                                 uint64_t next_frame, uint64_t escape_deadline) {
     uint64_t wait;
     if (frame_wanted(d, m))
         wait = next_frame > now ? next_frame - now : 0;
-    else if (now < watch_until)
-        wait = answer_watch_ms;
     else
-        wait =
-            static_cast<uint64_t>((nanoseconds_to_next_tick() + tick_look_margin_ns) / 1000000 + 1);
+        wait = wait_before_look(d.look, now);
     if (keys_pending(d.keys))
         wait = std::min(wait, escape_deadline > now ? escape_deadline - now : 0);
     return static_cast<int>(wait);
@@ -252,22 +239,18 @@ static int wait_before_look(const display_state& d, const machine& m, uint64_t n
 
 static void display_loop(display_state& d) {
     machine& m = *d.m;
-    uint64_t next_frame = 0, watch_until = 0, escape_deadline = 0;
+    uint64_t next_frame = 0, escape_deadline = 0;
     bool input_open = true;
     std::vector<terminal_input> inputs;
-    while (!stop_requested.load()) {
-        uint64_t now = milliseconds_now();
-        int timeout = wait_before_look(d, m, now, next_frame, watch_until, escape_deadline);
+    while (!thread.stop_requested.load()) {
+        uint64_t now = display_now_ms();
+        int timeout = wait_before_next_look(d, m, now, next_frame, escape_deadline);
         pollfd watched[3] = {{input_open ? terminal_input_descriptor() : -1, POLLIN, 0},
-                             {wake_event, POLLIN, 0},
+                             {thread.wake_descriptor, POLLIN, 0},
                              {capture_descriptor(), POLLIN, 0}};
         int ready = poll(watched, 3, timeout);
-        now = milliseconds_now();
-        if (ready > 0 && watched[1].revents) {
-            uint64_t count;
-            ssize_t n = read(wake_event, &count, sizeof count);
-            (void)n;
-        }
+        now = display_now_ms();
+        if (ready > 0 && watched[1].revents) clear_display_wakes(thread);
         if (ready > 0 && watched[2].revents) read_captured(d.captured);
         if (resized.exchange(false)) {
             // After a stop the shell may have had the terminal: take it again.
@@ -282,23 +265,19 @@ static void display_loop(display_state& d) {
             if (n > 0) {
                 read_keys(d.keys, buffer, static_cast<size_t>(n), inputs);
                 if (keys_pending(d.keys)) escape_deadline = now + escape_wait_ms;
-                watch_until = now + answer_watch_span_ms;
+                key_pushed(d.look, now);
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 // The terminal is gone, as when the connection drops.
                 input_open = false;
                 switch_off(m);
             }
         } else if (keys_pending(d.keys) && now >= escape_deadline) {
-            flush_keys(d.keys, inputs);
+            end_pending_escape(d.keys, inputs);
         }
         take_input(m, inputs);
 
-        uint32_t beeps = m.beep_count.load();
-        if (beeps != d.heard_beeps) {
-            d.heard_beeps = beeps;
-            send("\a");
-        }
-        if (now >= next_frame && frame_wanted(d, m)) {
+        if (new_beeps(d.beeps, m) > 0) send("\a");
+        if (frame_due(now, next_frame) && frame_wanted(d, m)) {
             picture_place place;
             next_frame = now + (as_picture(d, m, &place) ? picture_frame_ms : cells_frame_ms);
             draw_frame(d, m);
@@ -307,26 +286,20 @@ static void display_loop(display_state& d) {
 }
 
 static void display_main() {
-    // Signals go to the program's thread, whose handlers power off.
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     display_loop(display);
 }
 
 // ---------------------------------------------------------------- front end
 
-bool terminal_available(std::string* reason) {
+static bool terminal_can_run(std::string* reason) {
     if (isatty(0) && isatty(1)) return true;
     *reason = "standard input and output are not a terminal";
     return false;
 }
 
-bool open_terminal_front_end(machine& m, std::string* reason) {
-    if (display_thread.joinable()) return true;
-    if (!terminal_available(reason)) return false;
-    if (wake_event < 0) wake_event = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+static bool open_terminal_front_end(machine& m, std::string* reason) {
+    if (thread.thread.joinable()) return true;
+    if (!terminal_can_run(reason)) return false;
     install_handlers();
     if (!take_terminal(reason)) return false;
 
@@ -348,23 +321,18 @@ bool open_terminal_front_end(machine& m, std::string* reason) {
     std::vector<terminal_input> keys;
     read_keys(display.keys, answers.typed.data(), answers.typed.size(), keys);
     take_input(m, keys);
-    display.heard_beeps = m.beep_count.load();
+    listen_from_now(display.beeps, m);
     start_capture();
-
-    stop_requested.store(false);
-    display_thread = std::thread(display_main);
+    start_display_thread(thread, display_main);
     return true;
 }
 
-void close_terminal_front_end() {
-    if (display_thread.joinable() && display_thread.get_id() != std::this_thread::get_id()) {
-        stop_requested.store(true);
-        uint64_t one = 1;
-        ssize_t written = write(wake_event, &one, sizeof one);
-        (void)written; // the thread still looks within a tick
-        display_thread.join();
-    }
+static void close_terminal_front_end() {
+    stop_display_thread(thread);
     read_captured(display.captured);
     give_terminal_back(display.captured);
     display.captured.clear();
 }
+
+const front_end terminal_front_end = {"terminal", terminal_can_run, open_terminal_front_end,
+                                      close_terminal_front_end};

@@ -3,6 +3,8 @@
 // whatever thread it runs on: everything it calls is async-signal-safe.
 #include "terminal_device.h"
 
+#include "display_loop.h"
+
 #include "machine.h"
 
 #include <atomic>
@@ -29,7 +31,6 @@ constexpr int leave_patience_ms = 500;
 static const char screen_modes[] = "\x1b[?7l\x1b[?25l\x1b[3 q\x1b[0m";
 static const char leave_sequence[] =
     "\x18\x1b\\\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[0m\x1b[?25h";
-static const char kitty_delete_all[] = "\x1b_Ga=d\x1b\\";
 // The questions: kitty graphics, the cell size in dots, and the device
 // attributes, which every terminal answers last.
 static const char questions[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[c";
@@ -52,10 +53,6 @@ static std::atomic<bool> taken{false};
 static bool handlers_installed = false;
 
 // ---------------------------------------------------------------- writing
-
-uint64_t milliseconds_now() {
-    return static_cast<uint64_t>(monotonic_ns() / 1000000);
-}
 
 static bool write_all(int fd, const char* data, size_t size, int patience_ms) {
     while (size > 0) {
@@ -227,9 +224,9 @@ terminal_answers ask_terminal() {
     if (!send_to_terminal(questions, leave_patience_ms)) return a;
     std::string got;
     bool attributes = false;
-    uint64_t deadline = milliseconds_now() + probe_wait_ms;
+    uint64_t deadline = display_now_ms() + probe_wait_ms;
     while (!attributes) {
-        uint64_t now = milliseconds_now();
+        uint64_t now = display_now_ms();
         if (now >= deadline) break;
         pollfd p{owner.input, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(deadline - now)) <= 0) break;

@@ -39,5 +39,5 @@ void read_captured(std::string& captured);
 // writes captured on it. Only the first call after take_terminal acts.
 void give_terminal_back(const std::string& captured);
 
-// The host's monotonic clock in milliseconds, for the terminal's waits.
-uint64_t milliseconds_now();
+// Deletes every kitty picture the terminal holds.
+inline constexpr char kitty_delete_all[] = "\x1b_Ga=d\x1b\\";

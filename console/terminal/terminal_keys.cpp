@@ -215,7 +215,7 @@ void read_keys(key_reader& reader, const char* bytes, size_t count,
     reader.pending.erase(0, at);
 }
 
-void flush_keys(key_reader& reader, std::vector<terminal_input>& out) {
+void end_pending_escape(key_reader& reader, std::vector<terminal_input>& out) {
     // A lone ESC is the Esc key, and ESC O alone is Alt and O (the start of
     // a sequence that never came); anything longer is a sequence cut short,
     // or half a UTF-8 character: dropped.

@@ -29,7 +29,7 @@ constexpr int escape_wait_ms = 40;
 void read_keys(key_reader& reader, const char* bytes, size_t count,
                std::vector<terminal_input>& out);
 // The escape wait ran out: a lone ESC is the Esc key, an unfinished sequence is dropped.
-void flush_keys(key_reader& reader, std::vector<terminal_input>& out);
+void end_pending_escape(key_reader& reader, std::vector<terminal_input>& out);
 inline bool keys_pending(const key_reader& reader) {
     return !reader.pending.empty();
 }

@@ -9,18 +9,15 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <poll.h>
-#include <pthread.h>
 #include <string>
-#include <sys/eventfd.h>
-#include <thread>
 #include <unistd.h>
 
+#include "display_loop.h"
 #include "window.h"
 #include "window_geometry.h"
 #include "window_icon.h"
@@ -33,13 +30,8 @@
 constexpr unsigned gl_renderer = 0x1F01; // glGetString's GL_RENDERER
 constexpr int assumed_refresh_hz = 60;   // when the display does not say
 constexpr int icon_size = 64;
-// After a key, the screen is watched this often for the program's answer, so
-// that it shows in the next frame rather than one frame later.
-constexpr uint32_t answer_watch_ms = 1;
-constexpr uint32_t answer_watch_span_ms = 40;
-// A quiet screen changes only after a key or a PC clock tick, so between keys
-// it is looked at just after each tick; for a while after a change, every frame.
-constexpr int64_t tick_look_margin_ns = 3000000;
+// For a while after a change the screen is looked at every frame, since one
+// change tends to bring more (a line written, a bar growing).
 constexpr uint64_t lively_span_ms = 100;
 
 // ---------------------------------------------------------------- state
@@ -47,12 +39,11 @@ constexpr uint64_t lively_span_ms = 100;
 enum class start_state { pending, open, failed };
 
 // Shared by the program's thread, which opens and closes the front end, and
-// the display thread. The program's thread alone starts and joins the thread
-// and writes stop_event; the start fields are guarded by start_mutex.
+// the display thread. The program's thread alone starts and joins the thread;
+// the start fields are guarded by start_mutex.
 struct display_link {
-    std::thread thread;
-    std::atomic<bool> stop_requested{false};
-    int stop_event = -1;           // an eventfd that wakes the display thread for the stop
+    display_thread thread;
+    machine* m = nullptr;          // set before the thread starts
     std::atomic<bool> done{false}; // the display thread has closed the window
     std::mutex start_mutex;
     std::condition_variable start_signal;
@@ -78,7 +69,7 @@ struct display {
     uint64_t frame_ms = 1000 / assumed_refresh_hz;
     // A key press whose key went in; the text input that the same press brings is dropped.
     bool press_taken = false;
-    uint64_t watch_answer_until = 0;
+    look_timing look;
     uint64_t lively_until = 0;
     bool shot_requested = false; // Print Screen: saved with the next frame
     own_fullscreen own_full;
@@ -120,7 +111,7 @@ static int setting(const char* name, std::initializer_list<const char*> choices)
 
 static void push_keys(display& d, const key_entry* keys, int count, uint64_t now) {
     for (int i = 0; i < count; ++i) push_key(*d.m, keys[i]);
-    if (count > 0) d.watch_answer_until = now + answer_watch_span_ms;
+    if (count > 0) key_pushed(d.look, now);
 }
 
 // Without a window manager the window itself is moved over the whole display
@@ -219,6 +210,15 @@ static void handle_event(display& d, const SDL_Event& e, uint64_t now) {
 
 // ---------------------------------------------------------------- opening
 
+// A display is named; whether it opens is seen only by opening it.
+static bool window_can_run(std::string* reason) {
+    if (variable_set("DISPLAY") || variable_set("WAYLAND_DISPLAY") ||
+        variable_set("SDL_VIDEODRIVER"))
+        return true;
+    *reason = "no display to open the window on (DISPLAY is not set)";
+    return false;
+}
+
 // The displays a window can open on, unless SDL_VIDEODRIVER says otherwise:
 // never SDL's offscreen or dummy ones, where the programs would run unseen.
 static bool choose_video_drivers(std::string* reason) {
@@ -226,10 +226,7 @@ static bool choose_video_drivers(std::string* reason) {
     std::string drivers;
     if (variable_set("DISPLAY")) drivers = "x11";
     if (variable_set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
-    if (drivers.empty()) {
-        *reason = "no display to open the window on (DISPLAY is not set)";
-        return false;
-    }
+    if (drivers.empty()) return window_can_run(reason);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     return true;
 }
@@ -338,18 +335,16 @@ static void report_start(start_state state, const std::string& reason) {
 static bool wait_for_host(const display& d, uint64_t timeout_ms) {
     int timeout = static_cast<int>(timeout_ms);
     if (d.x_connection < 0) return SDL_WaitEventTimeout(nullptr, timeout) == 1;
-    pollfd watched[2] = {{d.x_connection, POLLIN, 0}, {front.stop_event, POLLIN, 0}};
+    pollfd watched[2] = {{d.x_connection, POLLIN, 0}, {front.thread.wake_descriptor, POLLIN, 0}};
     // A broken connection counts too: reading it runs Xlib's error handler.
     return poll(watched, 2, timeout) > 0 && watched[0].revents != 0;
 }
 
 // Milliseconds until the screen is looked at again.
-static uint64_t wait_before_look(const display& d, uint64_t now, uint64_t next_frame) {
-    if (now < d.watch_answer_until) return answer_watch_ms;
-    uint64_t wait = d.frame_ms;
-    if (now >= d.lively_until)
-        wait =
-            static_cast<uint64_t>((nanoseconds_to_next_tick() + tick_look_margin_ns) / 1000000 + 1);
+static uint64_t wait_before_next_look(const display& d, uint64_t now, uint64_t next_frame) {
+    uint64_t wait = wait_before_look(d.look, now);
+    if (wait == answer_watch_ms) return wait;
+    if (now < d.lively_until) wait = std::min(wait, d.frame_ms);
     if (d.m->mode == video_mode::text && d.m->cursor_visible)
         wait = std::min(wait, cursor_blink_ms - now % cursor_blink_ms);
     if (next_frame > now && next_frame - now < wait) wait = next_frame - now;
@@ -359,11 +354,11 @@ static uint64_t wait_before_look(const display& d, uint64_t now, uint64_t next_f
 static void display_loop(display& d) {
     uint64_t next_frame = 0;
     bool events_waiting = true;
-    while (!front.stop_requested.load()) {
-        uint64_t now = SDL_GetTicks64();
+    while (!front.thread.stop_requested.load()) {
+        uint64_t now = display_now_ms();
         if (!events_waiting) {
-            events_waiting = wait_for_host(d, wait_before_look(d, now, next_frame));
-            now = SDL_GetTicks64();
+            events_waiting = wait_for_host(d, wait_before_next_look(d, now, next_frame));
+            now = display_now_ms();
         }
         SDL_Event e;
         if (events_waiting)
@@ -376,7 +371,7 @@ static void display_loop(display& d) {
             d.shot_requested = false;
             save_shot(d, seen);
             next_frame = now + d.frame_ms;
-        } else if (now >= next_frame && frame_wanted(d.picture, *d.m, now)) {
+        } else if (frame_due(now, next_frame) && frame_wanted(d.picture, *d.m, now)) {
             if (!draw_frame(d.picture, *d.m, now)) continue;
             d.lively_until = now + lively_span_ms;
             next_frame = now + d.frame_ms;
@@ -388,13 +383,8 @@ static void display_loop(display& d) {
     }
 }
 
-static void display_main(machine* m) {
-    // Signals go to the program's thread, whose handlers power off.
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
+static void display_main() {
+    machine* m = front.m;
     display d;
     d.m = m;
     std::string reason;
@@ -414,24 +404,24 @@ static void display_main(machine* m) {
 
 // ---------------------------------------------------------------- front end
 
-bool open_window_front_end(machine& m, std::string* reason) {
-    if (front.thread.joinable()) return true;
-    front.stop_requested.store(false);
+static bool open_window_front_end(machine& m, std::string* reason) {
+    if (front.thread.thread.joinable()) return true;
     front.done.store(false);
-    if (front.stop_event < 0) front.stop_event = eventfd(0, EFD_CLOEXEC);
+    front.m = &m;
     front.start = start_state::pending;
-    front.thread = std::thread(display_main, &m);
+    start_display_thread(front.thread, display_main);
     std::unique_lock<std::mutex> lock(front.start_mutex);
     front.start_signal.wait(lock, [] { return front.start != start_state::pending; });
     if (front.start == start_state::open) return true;
     lock.unlock();
-    front.thread.join();
+    front.thread.thread.join();
     *reason = front.start_reason;
     return false;
 }
 
-void close_window_front_end() {
-    if (!front.thread.joinable() || front.thread.get_id() == std::this_thread::get_id()) return;
+static void close_window_front_end() {
+    std::thread& thread = front.thread.thread;
+    if (!thread.joinable() || thread.get_id() == std::this_thread::get_id()) return;
     if (x_server_lost() || x_window_gone()) {
         // Xlib's lock stays with the thread in its error handler, and the
         // libraries' exit handlers would wait for it for ever (or, with the
@@ -439,10 +429,8 @@ void close_window_front_end() {
         std::fflush(nullptr);
         std::_Exit(0);
     }
-    front.stop_requested.store(true);
-    uint64_t one = 1;
-    ssize_t written = write(front.stop_event, &one, sizeof one);
-    (void)written; // without it the thread still stops within a frame
+    front.thread.stop_requested.store(true);
+    wake_display_thread(front.thread);
     // The X server can go away while the thread closes the window; its error
     // handler then never returns, so wait for either.
     while (!front.done.load()) {
@@ -452,5 +440,8 @@ void close_window_front_end() {
         }
         usleep(1000);
     }
-    front.thread.join();
+    thread.join();
 }
+
+const front_end window_front_end = {"window", window_can_run, open_window_front_end,
+                                    close_window_front_end};

@@ -3,6 +3,6 @@
 #include "window.h"
 
 int main() {
-    close_window_front_end();
+    window_front_end.close();
     return 0;
 }

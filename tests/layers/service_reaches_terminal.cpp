@@ -3,6 +3,6 @@
 #include "terminal.h"
 
 int main() {
-    close_terminal_front_end();
+    terminal_front_end.close();
     return 0;
 }

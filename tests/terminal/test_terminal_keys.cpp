@@ -9,7 +9,7 @@ static std::vector<terminal_input> keys_of(const std::string& bytes, bool wait_r
     key_reader reader;
     std::vector<terminal_input> out;
     read_keys(reader, bytes.data(), bytes.size(), out);
-    if (wait_ran_out) flush_keys(reader, out);
+    if (wait_ran_out) end_pending_escape(reader, out);
     return out;
 }
 
