@@ -41,7 +41,7 @@ static const char* const welcome_lines[] = {
 void show_welcome() {
     clear_screen();
     set_screen_mode(video_mode::mode_12h);
-    set_color(6);
+    set_color(color_brown);
     locate(1, 5);
     print_line(welcome_lines[0]);
     for (int i = 1; i < 6; ++i) {

@@ -7,13 +7,13 @@ constexpr int key_presses = 2;
 static float blink_mark; // start of the amount's blink cycle
 
 void show_result() {
-    set_color(14);
+    set_color(color_yellow);
     print_line(" Antamasi summa on euroina:");
     print_line(" (tulos vilkkuu alla)");
     blink_mark = timer_seconds();
     for (int key_press = 1; key_press <= key_presses; ++key_press) {
         do {
-            set_color(6);
+            set_color(color_brown);
             float elapsed = elapsed_since(blink_mark);
             locate(7, 15);
             if (elapsed < 0.1f)
