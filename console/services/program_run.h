@@ -3,6 +3,7 @@
 #pragma once
 
 #include "console_error.h"
+#include "files.h" // close_all_files, for the tests that end a program in-process
 #include "machine.h"
 
 // Connects this process to machine m as the program module_name: takes a
@@ -15,5 +16,3 @@ void set_console(bool input_is_console, bool output_is_console);
 // Writes the run-time error report (or "*Break*") and ends as end_program does.
 [[noreturn]] void report_error(const console_error& error);
 void restore_startup_mode();
-// Closes every file the program opened (files).
-void close_all_files();
