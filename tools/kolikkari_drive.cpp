@@ -365,7 +365,8 @@ static bool act_exit(driver& d, const command& c, std::string* why) {
     return *why = "the exit code is " + std::to_string(h.exit_status), false;
 }
 
-// The README's table of commands repeats this one; a test keeps them equal.
+// The README's table of commands and the manual page repeat this one; tests
+// keep them equal.
 static const verb verbs[] = {
     {"clock", "clock HH:MM:SS.cc",
      "first line only: the time of day at start (default " + clock_text(default_start_hundredths) +
