@@ -31,7 +31,7 @@
 // The longest until and exit move the clock before they give up, and the
 // longest run a script may ask for (a day).
 constexpr int longest_wait_seconds = 600;
-constexpr double longest_run_seconds = 24 * 3600;
+constexpr double longest_run_seconds = hundredths_per_day / 100;
 // No script comes near these; they keep a wrong file (a device, a huge log)
 // from filling memory before it is refused.
 constexpr size_t longest_script_bytes = 1 << 20;
