@@ -28,7 +28,10 @@
 
 // ---------------------------------------------------------------- state
 
-constexpr double longest_wait_seconds = 600;
+// The longest until and exit move the clock before they give up, and the
+// longest run a script may ask for (a day).
+constexpr int longest_wait_seconds = 600;
+constexpr double longest_run_seconds = hundredths_per_day / 100;
 // No script comes near these; they keep a wrong file (a device, a huge log)
 // from filling memory before it is refused.
 constexpr size_t longest_script_bytes = 1 << 20;
@@ -48,7 +51,7 @@ struct command {
 };
 
 struct script {
-    uint32_t start_hundredths = 12 * 3600 * 100; // the clock command's time
+    uint32_t start_hundredths = default_start_hundredths; // the clock command's time
     std::vector<command> commands;
 };
 
@@ -156,6 +159,16 @@ static bool any_row_contains(const machine& m, const std::string& utf8) {
     return false;
 }
 
+static const std::string wait_limit = std::to_string(longest_wait_seconds);
+
+// HH:MM:SS.cc, as the clock command takes it.
+static std::string clock_text(uint32_t hundredths) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", hundredths / 360000 % 100,
+                  hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
+    return text;
+}
+
 static const char* mode_name(video_mode m) {
     return m == video_mode::mode_13h ? "13h" : m == video_mode::mode_12h ? "12h" : "text";
 }
@@ -206,7 +219,7 @@ static bool parse_run(const std::string& rest, script&, command& c, std::string*
     std::vector<std::string> words = words_of(rest);
     char* end = nullptr;
     if (words.size() == 1) c.seconds = std::strtod(words[0].c_str(), &end);
-    if (words.size() != 1 || *end != '\0' || !(c.seconds >= 0) || c.seconds > 86400)
+    if (words.size() != 1 || *end != '\0' || !(c.seconds >= 0) || c.seconds > longest_run_seconds)
         return *why = "run takes a number of seconds", false;
     return true;
 }
@@ -225,7 +238,7 @@ static bool act_until(driver& d, const command& c, std::string* why) {
     uint64_t start = d.session.ticks();
     while (!any_row_contains(*d.session.m, wanted)) {
         if (seconds_of_ticks(d.session.ticks() - start) >= longest_wait_seconds)
-            return *why = "no row showed the text within 600 seconds", false;
+            return *why = "no row showed the text within " + wait_limit + " seconds", false;
         if (!d.session.tick()) return *why = "the programs did not settle", false;
     }
     return true;
@@ -345,17 +358,20 @@ static bool act_exit(driver& d, const command& c, std::string* why) {
     if (!h.settle()) return *why = "the programs did not settle", false;
     while (!h.all_ended()) {
         if (seconds_of_ticks(h.ticks() - start) >= longest_wait_seconds)
-            return *why = "the program did not end within 600 seconds", false;
+            return *why = "the program did not end within " + wait_limit + " seconds", false;
         if (!h.tick()) return *why = "the programs did not settle", false;
     }
     if (h.exit_status == c.numbers[0]) return true;
     return *why = "the exit code is " + std::to_string(h.exit_status), false;
 }
 
-// The README's table of commands repeats this one; a test keeps them equal.
+// The README's table of commands and the manual page repeat this one; tests
+// keep them equal.
 static const verb verbs[] = {
     {"clock", "clock HH:MM:SS.cc",
-     "first line only: the time of day at start (default 12:00:00.00)", parse_clock, act_clock},
+     "first line only: the time of day at start (default " + clock_text(default_start_hundredths) +
+         ")",
+     parse_clock, act_clock},
     {"type", "type \"TEXT\"",
      "press the keys of TEXT (UTF-8; \\r Enter, \\e Esc, \\b Backspace, \\t Tab, \\\\, \\\", "
      "\\xNN)",
@@ -365,7 +381,8 @@ static const verb verbs[] = {
     {"run", "run SECONDS", "move the clock tick by tick until at least SECONDS have passed",
      parse_run, act_run},
     {"until", "until \"TEXT\"",
-     "move the clock until some screen row contains TEXT (at most 600 s)", parse_until, act_until},
+     "move the clock until some screen row contains TEXT (at most " + wait_limit + " s)",
+     parse_until, act_until},
     {"row", "row N \"TEXT\"", "expect text row N to read TEXT (trailing blanks ignored)", parse_row,
      act_row},
     {"color", "color N C K", "expect the character at row N, column C in colour index K",
@@ -375,10 +392,12 @@ static const verb verbs[] = {
     {"dac", "dac K R G B", "expect colour-table entry K to hold R, G, B (6-bit)", parse_dac,
      act_dac},
     {"shot", "shot NAME",
-     "write NAME.png (indexed, palette from the colour table) and NAME.txt, in the shots folder "
-     "unless NAME is an absolute path",
+     "write NAME.png (indexed, palette from the colour table) and NAME.txt (the text rows), in "
+     "the shots folder unless NAME is an absolute path",
      parse_shot, act_shot},
-    {"exit", "exit CODE", "run until every program has ended (at most 600 s) and expect the code",
+    {"exit", "exit CODE",
+     "run until every program has ended (at most " + wait_limit +
+         " s) and expect the exit code CODE",
      parse_exit, act_exit},
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <utility>
@@ -70,6 +71,26 @@ TEST(script, exit_expects_the_code_of_the_ended_program) {
     run_result never = drive("exit 0\n");
     EXPECT_EQ(never.exit_code, 1);
     EXPECT_NE(never.err.find("did not end within 600 seconds"), std::string::npos) << never.err;
+}
+
+// The progress screen reads no keys: of 20 typed there, the ring keeps 15
+// and the driver says how many were lost, on the line that typed them.
+TEST(script, keys_beyond_a_full_type_ahead_buffer_are_reported_lost) {
+    std::string folder = fresh_folder();
+    write_file(folder + "/test.drive", "key Enter\n"
+                                       "until \"Paina jotain nappia niin\"\n"
+                                       "type \" \"\n"
+                                       "type \"77\\r\"\n"
+                                       "run 5.1\n"
+                                       "key Enter\n"
+                                       "run 3\n"
+                                       "type \"abcdefghijklmnopqrst\"\n"
+                                       "type \"u\"\n");
+    run_result r = run_in(folder, "'" + build_path("kolikkari-drive") + "' test.drive '" +
+                                      build_path("rahvik") + "'");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "kolikkari-drive: line 8: the type-ahead buffer was full, 5 key(s) lost\n"
+                     "kolikkari-drive: line 9: the type-ahead buffer was full, 1 key(s) lost\n");
 }
 
 TEST(script, shot_writes_the_picture_and_the_text_rows) {
@@ -249,16 +270,59 @@ TEST(options, help_version_and_unknown_options) {
     }
 }
 
+// Without the backquotes of the README and the blanks at either end.
+static std::string plain(std::string s) {
+    std::erase(s, '`');
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    return s;
+}
+
+using command_rows = std::vector<std::pair<std::string, std::string>>;
+
+// --help's commands, syntax and meaning. Rows start with the syntax two
+// blanks in; a wrapped meaning goes on below it, further in.
+static command_rows help_commands() {
+    command_rows help;
+    std::istringstream out(
+        run_in(fresh_folder(), "'" + build_path("kolikkari-drive") + "' --help").out);
+    bool in_commands = false;
+    for (std::string line; std::getline(out, line);) {
+        if (line.rfind("Commands", 0) == 0) {
+            in_commands = true;
+        } else if (!in_commands || line.empty()) {
+            in_commands = in_commands && !line.empty();
+        } else if (line.rfind("   ", 0) == 0) {
+            if (help.empty()) {
+                ADD_FAILURE() << line;
+                return help;
+            }
+            help.back().second += " " + plain(line);
+        } else {
+            size_t gap = line.find("  ", 2);
+            if (gap == std::string::npos) {
+                ADD_FAILURE() << line;
+                return help;
+            }
+            help.push_back({plain(line.substr(2, gap - 2)), plain(line.substr(gap))});
+        }
+    }
+    return help;
+}
+
+// The script language is a public interface: every command of it is in the help.
+TEST(options, the_help_shows_every_command_of_the_language) {
+    std::set<std::string> verbs;
+    for (auto& [syntax, meaning] : help_commands())
+        verbs.insert(syntax.substr(0, syntax.find(' ')));
+    EXPECT_EQ(verbs, (std::set<std::string>{"clock", "type", "key", "run", "until", "row", "color",
+                                            "mode", "pixel", "dac", "shot", "exit"}));
+}
+
 // The README's table of commands is what users read; it must say what --help
 // says, row for row.
 TEST(options, the_readme_table_of_commands_is_the_help_text) {
-    auto plain = [](std::string s) {
-        std::erase(s, '`');
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-        return s;
-    };
-    std::vector<std::pair<std::string, std::string>> readme, help;
+    command_rows readme;
     std::istringstream in(read_file(std::string(KOLIKKARI_SOURCE_DIR) + "/README.md"));
     bool in_table = false;
     for (std::string line; std::getline(in, line);) {
@@ -275,27 +339,60 @@ TEST(options, the_readme_table_of_commands_is_the_help_text) {
             in_table = false;
         }
     }
-    // Rows start with the syntax two blanks in; a wrapped meaning goes on
-    // below it, further in.
-    std::istringstream out(
-        run_in(fresh_folder(), "'" + build_path("kolikkari-drive") + "' --help").out);
-    bool in_commands = false;
-    for (std::string line; std::getline(out, line);) {
-        if (line.rfind("Commands", 0) == 0) {
-            in_commands = true;
-        } else if (!in_commands || line.empty()) {
-            in_commands = in_commands && !line.empty();
-        } else if (line.rfind("   ", 0) == 0) {
-            ASSERT_FALSE(help.empty()) << line;
-            help.back().second += " " + plain(line);
-        } else {
-            size_t gap = line.find("  ", 2);
-            ASSERT_NE(gap, std::string::npos) << line;
-            help.push_back({plain(line.substr(2, gap - 2)), plain(line.substr(gap))});
-        }
-    }
-    EXPECT_EQ(help.size(), 12u);
+    command_rows help = help_commands();
+    ASSERT_FALSE(help.empty());
     EXPECT_EQ(readme, help);
+}
+
+// The manual page's SCRIPT section, as mandoc sets it with lines long enough
+// for a whole paragraph each: an entry is its syntax seven blanks in, and its
+// meaning as a sentence on the next line, or on the same one after a short
+// syntax.
+TEST(options, the_manual_page_lists_the_commands_of_the_help) {
+    std::string page = std::string(KOLIKKARI_SOURCE_DIR) + "/packaging/kolikkari-drive.1";
+    run_result r = run_in(fresh_folder(), "mandoc -T ascii -O width=1000 '" + page + "'");
+    ASSERT_EQ(r.exit_code, 0) << "mandoc (build.sh installs it): " << r.err;
+    std::string text;
+    for (size_t i = 0; i < r.out.size(); ++i) {
+        if (i + 1 < r.out.size() && r.out[i + 1] == '\b') { // bold and underline overstrike
+            ++i;
+            continue;
+        }
+        text += r.out[i];
+    }
+    std::vector<std::string> section;
+    std::istringstream in(text);
+    bool in_script = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != ' ')
+            in_script = line == "SCRIPT";
+        else if (in_script && !line.empty())
+            section.push_back(line);
+    }
+    ASSERT_FALSE(section.empty()) << text;
+    section.erase(section.begin()); // the paragraph before the entries
+    auto sentence_of = [](std::string meaning) {
+        meaning[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(meaning[0])));
+        return meaning + ".";
+    };
+    std::set<std::string> man_verbs, help_verbs;
+    for (size_t i = 0; i < section.size(); ++i)
+        if (section[i].rfind("       ", 0) == 0 && section[i][7] != ' ')
+            man_verbs.insert(section[i].substr(7, section[i].find(' ', 7) - 7));
+    for (auto& [syntax, meaning] : help_commands()) {
+        SCOPED_TRACE(syntax);
+        help_verbs.insert(syntax.substr(0, syntax.find(' ')));
+        std::string tag = "       " + syntax;
+        auto entry = std::find_if(section.begin(), section.end(), [&](const std::string& line) {
+            return line.rfind(tag, 0) == 0 &&
+                   (line.size() == tag.size() || line[tag.size()] == ' ');
+        });
+        ASSERT_NE(entry, section.end()) << "no entry in the manual page";
+        std::string body = plain(entry->substr(tag.size()));
+        if (body.empty() && entry + 1 != section.end()) body = plain(entry[1]);
+        EXPECT_EQ(body, sentence_of(meaning));
+    }
+    EXPECT_EQ(man_verbs, help_verbs);
 }
 
 // ---------------------------------------------------------------- --console
