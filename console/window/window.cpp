@@ -33,6 +33,8 @@ constexpr int icon_size = 64;
 // For a while after a change the screen is looked at every frame, since one
 // change tends to bring more (a line written, a bar growing).
 constexpr uint64_t lively_span_ms = 100;
+// How long closing waits for a screenshot still being written.
+constexpr int shot_wait_ms = 1000;
 
 // ---------------------------------------------------------------- state
 
@@ -72,6 +74,7 @@ struct display {
     look_timing look;
     uint64_t lively_until = 0;
     bool shot_requested = false; // Print Screen: saved with the next frame
+    shot_saver saver;
     own_fullscreen own_full;
     window_picture picture;
     beeper sound;
@@ -145,13 +148,19 @@ static void toggle_fullscreen(display& d) {
     d.picture.redraw_needed = true;
 }
 
-static void save_shot(display& d, const seen_picture& seen) {
+// The pictures are taken here and written by the saver's thread.
+static void save_shot(display& d, seen_picture seen) {
     screen_image pc;
     render_screen(*d.m, pc);
-    std::string said;
-    bool saved = save_screenshots(screenshot_folder(), pc, seen, &said);
-    std::fprintf(stderr, "%s: %s%s\n", program_name(),
-                 saved ? "" : "no screenshot: ", said.c_str());
+    if (!start_saving(d.saver, std::move(pc), std::move(seen), front.thread.wake_descriptor))
+        std::fprintf(stderr, "%s: no screenshot: the last one is still being saved\n",
+                     program_name());
+}
+
+static void report_shot(display& d) {
+    shot_outcome outcome;
+    if (!take_outcome(d.saver, &outcome)) return;
+    std::fprintf(stderr, "%s: %s\n", program_name(), outcome.said.c_str());
 }
 
 // Keys of the window itself, which no program sees: Alt-Enter, Print Screen
@@ -336,8 +345,10 @@ static bool wait_for_host(const display& d, uint64_t timeout_ms) {
     int timeout = static_cast<int>(timeout_ms);
     if (d.x_connection < 0) return SDL_WaitEventTimeout(nullptr, timeout) == 1;
     pollfd watched[2] = {{d.x_connection, POLLIN, 0}, {front.thread.wake_descriptor, POLLIN, 0}};
+    if (poll(watched, 2, timeout) <= 0) return false;
+    if (watched[1].revents != 0) clear_display_wakes(front.thread);
     // A broken connection counts too: reading it runs Xlib's error handler.
-    return poll(watched, 2, timeout) > 0 && watched[0].revents != 0;
+    return watched[0].revents != 0;
 }
 
 // Milliseconds until the screen is looked at again.
@@ -364,12 +375,13 @@ static void display_loop(display& d) {
         if (events_waiting)
             while (SDL_PollEvent(&e)) handle_event(d, e, now);
         sound_beeps(d.sound, *d.m, now);
+        report_shot(d);
         events_waiting = false;
         if (d.shot_requested) {
             seen_picture seen;
             draw_frame(d.picture, *d.m, now, &seen);
             d.shot_requested = false;
-            save_shot(d, seen);
+            save_shot(d, std::move(seen));
             next_frame = now + d.frame_ms;
         } else if (frame_due(now, next_frame) && frame_wanted(d.picture, *d.m, now)) {
             if (!draw_frame(d.picture, *d.m, now)) continue;
@@ -398,6 +410,11 @@ static void display_main() {
     d.x_connection = find_x_connection(d.window);
     if (d.x_connection >= 0) watch_x_server(*m);
     display_loop(d);
+    // A shot still being written is not waited for long: its thread is left
+    // to end with the process.
+    shot_outcome outcome;
+    if (leave_saver(d.saver, shot_wait_ms, &outcome))
+        std::fprintf(stderr, "%s: %s\n", program_name(), outcome.said.c_str());
     close_window(d);
     front.done.store(true);
 }

@@ -1,24 +1,20 @@
 #include "window_shots.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <pwd.h>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "png_file.h"
+#include "window_files.h"
 
-// HOME, else the user's entry in the password database; empty when neither names a folder.
-static std::string home_folder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home == '/') return home;
-    const passwd* user = getpwuid(getuid());
-    return user && user->pw_dir && *user->pw_dir == '/' ? user->pw_dir : "";
-}
+// user-dirs.dirs is a few lines; more than this is not one.
+constexpr size_t user_dirs_limit = 64 * 1024;
 
 std::string pictures_dir_from_user_dirs(const std::string& text, const std::string& home) {
     std::istringstream lines(text);
@@ -44,35 +40,20 @@ std::string pictures_dir_from_user_dirs(const std::string& text, const std::stri
     return found == home ? "" : found;
 }
 
-std::string screenshot_folder() {
+shot_place screenshot_place() {
+    shot_place place;
     std::string home = home_folder();
-    if (home.empty()) return "";
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string config_home = config && *config == '/' ? config : home + "/.config";
-    std::ifstream file(config_home + "/user-dirs.dirs");
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string pictures = pictures_dir_from_user_dirs(text.str(), home);
+    if (home.empty()) return place;
+    std::string text;
+    read_small_file(config_folder(home) + "/user-dirs.dirs", user_dirs_limit, &text);
+    std::string pictures = pictures_dir_from_user_dirs(text, home);
     if (pictures.empty()) pictures = home + "/Pictures";
-    return pictures + "/Kolikkari";
-}
-
-// Makes folder and any missing parents.
-static bool make_folder(const std::string& folder, std::string* failure) {
-    for (size_t slash = 1; slash <= folder.size(); ++slash) {
-        if (slash < folder.size() && folder[slash] != '/') continue;
-        std::string part = folder.substr(0, slash);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-            *failure = "cannot make the folder " + part + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    struct stat s;
-    if (stat(folder.c_str(), &s) != 0 || !S_ISDIR(s.st_mode)) {
-        *failure = folder + " is not a folder";
-        return false;
-    }
-    return true;
+    place.folder = pictures + "/Kolikkari";
+    place.base = inside_folder(pictures, home) ? home : pictures;
+    place.shown = inside_folder(place.folder, home) && home != "/"
+                      ? "~" + place.folder.substr(home.size())
+                      : place.folder;
+    return place;
 }
 
 static bool exists(const std::string& path) {
@@ -80,37 +61,110 @@ static bool exists(const std::string& path) {
     return lstat(path.c_str(), &s) == 0;
 }
 
-bool save_screenshots(const std::string& folder, const screen_image& pc, const seen_picture& seen,
-                      std::string* said) {
+shot_outcome save_screenshots(const shot_place& place, const screen_image& pc,
+                              const seen_picture& seen) {
+    shot_outcome out;
+    out.shown = place.shown;
     if (seen.rgb.empty()) {
-        *said = "the window's picture could not be read back";
-        return false;
+        out.said = "no screenshot: the window's picture could not be read back";
+        return out;
     }
-    if (folder.empty()) {
-        *said = "no home folder to put them in";
-        return false;
+    if (place.folder.empty()) {
+        out.said = "no screenshot: there is no home folder to put it in";
+        return out;
     }
-    if (!make_folder(folder, said)) return false;
+    std::string failure;
+    if (!make_folder_under(place.base, place.folder, &failure)) {
+        out.said = "no screenshot: " + failure;
+        return out;
+    }
     char stamp[32];
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
     // A second shot within the same second gets a number rather than overwrite the first.
-    std::string base = folder + "/kolikkari-" + stamp;
+    std::string base = place.folder + "/kolikkari-" + stamp;
     for (int n = 2; exists(base + "-pc.png") || exists(base + "-window.png"); ++n)
-        base = folder + "/kolikkari-" + stamp + "-" + std::to_string(n);
+        base = place.folder + "/kolikkari-" + stamp + "-" + std::to_string(n);
     std::string pc_path = base + "-pc.png", seen_path = base + "-window.png";
     if (!write_png(pc, pc_path)) {
-        *said = "cannot write " + pc_path;
-        return false;
+        out.said = "no screenshot: cannot write " + pc_path + " (" + std::strerror(errno) + ")";
+        return out;
     }
     if (!write_rgb_png(seen.width, seen.height, seen.rgb.data(), seen_path)) {
-        *said = "cannot write " + seen_path;
-        return false;
+        // Half a pair is no screenshot: the first goes too.
+        out.said = "no screenshot: cannot write " + seen_path + " (" + std::strerror(errno) + ")";
+        unlink(pc_path.c_str());
+        return out;
     }
-    *said = "screenshots saved as " + pc_path + " (" + std::to_string(pc.width) + " x " +
-            std::to_string(pc.height) + ") and " + seen_path + " (" + std::to_string(seen.width) +
-            " x " + std::to_string(seen.height) + ")";
+    out.saved = true;
+    out.said = "screenshots saved as " + pc_path + " (" + std::to_string(pc.width) + " x " +
+               std::to_string(pc.height) + ") and " + seen_path + " (" +
+               std::to_string(seen.width) + " x " + std::to_string(seen.height) + ")";
+    return out;
+}
+
+// ---------------------------------------------------------------- the writing thread
+
+struct shot_state {
+    screen_image pc;
+    seen_picture seen;
+    int wake_descriptor = -1;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false; // guarded by mutex, as outcome
+    shot_outcome outcome;
+};
+
+static void save_in_background(std::shared_ptr<shot_state> state) {
+    shot_outcome outcome = save_screenshots(screenshot_place(), state->pc, state->seen);
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->outcome = std::move(outcome);
+        state->done = true;
+    }
+    state->finished.notify_all();
+    uint64_t one = 1;
+    ssize_t written = write(state->wake_descriptor, &one, sizeof one);
+    (void)written;
+}
+
+bool start_saving(shot_saver& s, screen_image pc, seen_picture seen, int wake_descriptor) {
+    if (s.state) return false;
+    s.state = std::make_shared<shot_state>();
+    s.state->pc = std::move(pc);
+    s.state->seen = std::move(seen);
+    s.state->wake_descriptor = wake_descriptor;
+    s.thread = std::thread(save_in_background, s.state);
     return true;
+}
+
+bool take_outcome(shot_saver& s, shot_outcome* outcome) {
+    if (!s.state) return false;
+    {
+        std::lock_guard<std::mutex> lock(s.state->mutex);
+        if (!s.state->done) return false;
+        *outcome = std::move(s.state->outcome);
+    }
+    s.thread.join();
+    s.state.reset();
+    return true;
+}
+
+bool leave_saver(shot_saver& s, int wait_ms, shot_outcome* outcome) {
+    if (!s.state) return false;
+    bool done;
+    {
+        std::unique_lock<std::mutex> lock(s.state->mutex);
+        done = s.state->finished.wait_for(lock, std::chrono::milliseconds(wait_ms),
+                                          [&] { return s.state->done; });
+        if (done) *outcome = std::move(s.state->outcome);
+    }
+    if (done)
+        s.thread.join();
+    else
+        s.thread.detach();
+    s.state.reset();
+    return done;
 }
