@@ -296,8 +296,12 @@ static bool open_window(display& d, std::string* reason) {
         return false;
     }
     d.own_full.needed = x_without_window_manager(d.window);
-    SDL_Renderer* r = SDL_CreateRenderer(d.window, -1, 0);
-    if (r && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && drawn_by_processor(r)) {
+    // Where no card draws, the OpenGL stack is not even loaded to find that out.
+    bool driver_asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    SDL_Renderer* r = driver_asked || x_graphics_card_draws(d.window)
+                          ? SDL_CreateRenderer(d.window, -1, 0)
+                          : nullptr;
+    if (r && !driver_asked && drawn_by_processor(r)) {
         SDL_DestroyRenderer(r);
         r = nullptr;
     }
