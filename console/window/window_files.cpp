@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 std::string home_folder() {
@@ -78,4 +83,27 @@ bool make_folder_under(const std::string& base, const std::string& folder, std::
         return false;
     }
     return true;
+}
+
+void run_for_at_most(int wait_ms, std::function<void()> job) {
+    struct finish_line {
+        std::mutex mutex;
+        std::condition_variable reached;
+        bool done = false;
+    };
+    auto line = std::make_shared<finish_line>();
+    std::thread worker([line, job = std::move(job)] {
+        job();
+        std::lock_guard<std::mutex> lock(line->mutex);
+        line->done = true;
+        line->reached.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(line->mutex);
+    bool done = line->reached.wait_for(lock, std::chrono::milliseconds(wait_ms),
+                                       [&] { return line->done; });
+    lock.unlock();
+    if (done)
+        worker.join();
+    else
+        worker.detach();
 }

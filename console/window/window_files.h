@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // HOME, else the user's entry in the password database; empty when neither
@@ -21,3 +22,7 @@ bool read_small_file(const std::string& path, size_t limit, std::string* text);
 bool make_folder_under(const std::string& base, const std::string& folder, std::string* failure);
 // True when path is base or inside it.
 bool inside_folder(const std::string& path, const std::string& base);
+// Runs job on a thread of its own and waits at most wait_ms for it; a job
+// still running then is left to finish on its own (or end with the process),
+// so job must own what it uses.
+void run_for_at_most(int wait_ms, std::function<void()> job);

@@ -61,23 +61,28 @@ static bool exists(const std::string& path) {
     return lstat(path.c_str(), &s) == 0;
 }
 
-shot_outcome save_screenshots(const shot_place& place, const screen_image& pc,
-                              const seen_picture& seen) {
+// Why there is no screenshot: the whole line and the few words.
+static shot_outcome refused(const std::string& why, const std::string& few) {
     shot_outcome out;
-    out.shown = place.shown;
-    if (seen.rgb.empty()) {
-        out.said = "no screenshot: the window's picture could not be read back";
-        return out;
-    }
-    if (place.folder.empty()) {
-        out.said = "no screenshot: there is no home folder to put it in";
-        return out;
-    }
+    out.said = "no screenshot: " + why;
+    out.note = "no screenshot: " + few;
+    return out;
+}
+
+static std::string size_of(int width, int height) {
+    return " (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+}
+
+shot_outcome save_screenshots(const shot_place& place, shot_kind kind, const screen_image& pc,
+                              const seen_picture& seen) {
+    bool want_pc = kind != shot_kind::shown, want_seen = kind != shot_kind::pc;
+    if (want_seen && seen.rgb.empty())
+        return refused("the window's picture could not be read back", "no picture to save");
+    if (place.folder.empty())
+        return refused("there is no home folder to put it in", "no home folder");
     std::string failure;
-    if (!make_folder_under(place.base, place.folder, &failure)) {
-        out.said = "no screenshot: " + failure;
-        return out;
-    }
+    if (!make_folder_under(place.base, place.folder, &failure))
+        return refused(failure, "no folder " + place.shown);
     char stamp[32];
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -88,26 +93,30 @@ shot_outcome save_screenshots(const shot_place& place, const screen_image& pc,
     for (int n = 2; exists(base + "-pc.png") || exists(base + "-window.png"); ++n)
         base = place.folder + "/kolikkari-" + stamp + "-" + std::to_string(n);
     std::string pc_path = base + "-pc.png", seen_path = base + "-window.png";
-    if (!write_png(pc, pc_path)) {
-        out.said = "no screenshot: cannot write " + pc_path + " (" + std::strerror(errno) + ")";
-        return out;
+    if (want_pc && !write_png(pc, pc_path)) {
+        std::string error = std::strerror(errno);
+        return refused("cannot write " + pc_path + " (" + error + ")", error);
     }
-    if (!write_rgb_png(seen.width, seen.height, seen.rgb.data(), seen_path)) {
+    if (want_seen && !write_rgb_png(seen.width, seen.height, seen.rgb.data(), seen_path)) {
+        std::string error = std::strerror(errno);
         // Half a pair is no screenshot: the first goes too.
-        out.said = "no screenshot: cannot write " + seen_path + " (" + std::strerror(errno) + ")";
-        unlink(pc_path.c_str());
-        return out;
+        if (want_pc) unlink(pc_path.c_str());
+        return refused("cannot write " + seen_path + " (" + error + ")", error);
     }
+    shot_outcome out;
     out.saved = true;
-    out.said = "screenshots saved as " + pc_path + " (" + std::to_string(pc.width) + " x " +
-               std::to_string(pc.height) + ") and " + seen_path + " (" +
-               std::to_string(seen.width) + " x " + std::to_string(seen.height) + ")";
+    std::string pc_said = pc_path + size_of(pc.width, pc.height);
+    std::string seen_said = seen_path + size_of(seen.width, seen.height);
+    out.said = kind == shot_kind::both ? "screenshots saved as " + pc_said + " and " + seen_said
+                                       : "screenshot saved as " + (want_pc ? pc_said : seen_said);
+    out.note = "saved to " + place.shown;
     return out;
 }
 
 // ---------------------------------------------------------------- the writing thread
 
 struct shot_state {
+    shot_kind kind = shot_kind::both;
     screen_image pc;
     seen_picture seen;
     int wake_descriptor = -1;
@@ -118,7 +127,8 @@ struct shot_state {
 };
 
 static void save_in_background(std::shared_ptr<shot_state> state) {
-    shot_outcome outcome = save_screenshots(screenshot_place(), state->pc, state->seen);
+    shot_outcome outcome =
+        save_screenshots(screenshot_place(), state->kind, state->pc, state->seen);
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->outcome = std::move(outcome);
@@ -130,9 +140,11 @@ static void save_in_background(std::shared_ptr<shot_state> state) {
     (void)written;
 }
 
-bool start_saving(shot_saver& s, screen_image pc, seen_picture seen, int wake_descriptor) {
+bool start_saving(shot_saver& s, shot_kind kind, screen_image pc, seen_picture seen,
+                  int wake_descriptor) {
     if (s.state) return false;
     s.state = std::make_shared<shot_state>();
+    s.state->kind = kind;
     s.state->pc = std::move(pc);
     s.state->seen = std::move(seen);
     s.state->wake_descriptor = wake_descriptor;

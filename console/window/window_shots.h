@@ -26,14 +26,17 @@ struct shot_place {
 };
 shot_place screenshot_place();
 
+// Print Screen saves both pictures, Ctrl-F5 the PC's, Alt-F5 the window's.
+enum class shot_kind { both, pc, shown };
+
 struct shot_outcome {
     bool saved = false;
-    std::string said; // the files saved, or why there is no screenshot
-    std::string shown;
+    std::string said; // a line for standard error: the files saved, or why there are none
+    std::string note; // a few words for the window: where they went, or why not
 };
-// Writes both pictures into place's folder under one new name; when the
-// second file fails the first is removed too.
-shot_outcome save_screenshots(const shot_place& place, const screen_image& pc,
+// Writes the pictures of kind into place's folder under one new name; when
+// the second file fails the first is removed too.
+shot_outcome save_screenshots(const shot_place& place, shot_kind kind, const screen_image& pc,
                               const seen_picture& seen);
 
 // One shot being saved. Owned by the display thread; the writing thread
@@ -45,7 +48,8 @@ struct shot_saver {
 };
 // Starts saving on a thread of its own, which writes wake_descriptor (an
 // eventfd) when done. False when a shot is still being saved.
-bool start_saving(shot_saver& s, screen_image pc, seen_picture seen, int wake_descriptor);
+bool start_saving(shot_saver& s, shot_kind kind, screen_image pc, seen_picture seen,
+                  int wake_descriptor);
 // The outcome, once: true when the shot being saved has finished.
 bool take_outcome(shot_saver& s, shot_outcome* outcome);
 // Waits at most wait_ms for a shot being saved, then leaves its thread to
