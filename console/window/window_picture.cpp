@@ -109,6 +109,7 @@ static bool write_rows(window_picture& p, int top, int bottom) {
     for (int y = top; y <= bottom && written; y += band_rows) {
         int count = std::min(band_rows, bottom - y + 1);
         scale_rows(p.scaler, image.pixels.data(), colors, y, count, p.band.data(), width);
+        draw_note_rows(p.note_shown, y, count, p.band.data(), width);
         int pitch = l.width * 4;
         if (p.surface) {
             uint8_t* out = static_cast<uint8_t*>(p.surface->pixels) +
@@ -175,6 +176,13 @@ bool draw_frame(window_picture& p, const machine& m, uint64_t now_ms, seen_pictu
                    layout.scale_x, layout.scale_y);
         p.full_upload = true;
     }
+    // The note goes over the picture's rows as they go out: a note that
+    // comes, goes or moves wants them all again.
+    picture_note note = seen ? picture_note{} : place_note(p.note, layout.width, layout.height);
+    if (note.glyphs != p.note_shown.glyphs || note.x != p.note_shown.x ||
+        note.y != p.note_shown.y || note.scale != p.note_shown.scale)
+        p.full_upload = true;
+    p.note_shown = note;
     int first, last;
     changed_rows(p, &first, &last);
     // A program may write the same dots again many times a tick: when nothing
