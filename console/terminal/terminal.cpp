@@ -31,9 +31,12 @@
 // Frames come at most this often: text and symbols are small, pictures are not.
 constexpr uint64_t cells_frame_ms = 33;
 constexpr uint64_t picture_frame_ms = 100;
-// Answers the terminal has not given by the end of the start's wait are still
-// looked for this long (a slow link); then a terminal that says nothing is
-// taken at its word.
+// The first frame waits at most this long from the start for the terminal's
+// answers (a terminal answers in a few milliseconds; the program takes longer
+// to draw its first screen). Answers that come later are still taken, and
+// the next frame drawn whole as they say; a lone ESC is taken for the start
+// of one for late_answer_span_ms.
+constexpr uint64_t answer_wait_ms = 100;
 constexpr uint64_t late_answer_span_ms = 5000;
 // A terminal that takes nothing for this long has its frame dropped.
 constexpr int output_patience_ms = 2000;
@@ -71,6 +74,8 @@ struct display_state {
     bool celled_valid = false;
     bool redraw = true;
     look_timing look;
+    bool answered = false;          // the terminal's answers are taken
+    uint64_t first_frame_after = 0; // unless answered before
     uint64_t answers_awaited_until = 0;
     beep_listener beeps;
     std::string captured; // what the programs wrote to standard output meanwhile
@@ -143,6 +148,29 @@ static void install_handlers() {
 
 static bool frame_wanted(const display_state& d, const machine& m) {
     return d.redraw || snapshot_outdated(d.snapshot, m);
+}
+
+// What the answers say the terminal shows, taken once they are all in (the
+// device attributes come last), at the start or late.
+static void take_answers(display_state& d) {
+    const terminal_answers& a = d.keys.answers;
+    if (d.answered || !a.attributes) return;
+    d.answered = true;
+    // Kitty graphics, where answered, before sixels.
+    if (a.kitty) {
+        d.protocol = picture_protocol::kitty;
+        terminal_has_kitty_images();
+    } else if (a.sixel) {
+        d.protocol = picture_protocol::sixel;
+    }
+    if (a.cell_width > 0) {
+        d.cell_size_sane = sane_cell_size(a.cell_width, a.cell_height);
+        if (d.cell_size_sane) {
+            d.cell_width = a.cell_width;
+            d.cell_height = a.cell_height;
+        }
+    }
+    d.redraw = true;
 }
 
 // Everything below draws from the snapshot alone (s), never from the machine.
@@ -246,7 +274,9 @@ static void take_input(machine& m, const std::vector<terminal_input>& inputs) {
 static int wait_before_next_look(const display_state& d, const machine& m, uint64_t now,
                                  uint64_t next_frame, uint64_t escape_deadline) {
     uint64_t wait;
-    if (frame_wanted(d, m))
+    if (!d.answered && now < d.first_frame_after)
+        wait = d.first_frame_after - now;
+    else if (frame_wanted(d, m))
         wait = next_frame > now ? next_frame - now : 0;
     else
         wait = wait_before_look(d.look, now);
@@ -298,8 +328,10 @@ static void display_loop(display_state& d) {
             end_pending_escape(d.keys, inputs);
         }
         take_input(m, inputs);
+        take_answers(d);
 
         if (new_beeps(d.beeps, m) > 0) send("\a");
+        if (!d.answered && now < d.first_frame_after) continue;
         if (frame_due(now, next_frame) && frame_wanted(d, m)) {
             draw_frame(d, m);
             next_frame = now + (d.drawn_as_picture ? picture_frame_ms : cells_frame_ms);
@@ -329,26 +361,12 @@ static bool open_terminal_front_end(machine& m, std::string* reason) {
     display.m = &m;
     display.depth = color_depth_of(std::getenv("COLORTERM"), std::getenv("TERM"));
     read_size(display);
-    terminal_answers answers = ask_terminal();
-    // Kitty graphics, where answered, before sixels.
-    if (answers.kitty)
-        display.protocol = picture_protocol::kitty;
-    else if (answers.sixel)
-        display.protocol = picture_protocol::sixel;
-    if (answers.cell_width > 0) {
-        display.cell_size_sane = sane_cell_size(answers.cell_width, answers.cell_height);
-        if (display.cell_size_sane) {
-            display.cell_width = answers.cell_width;
-            display.cell_height = answers.cell_height;
-        }
-    }
-    // Keys typed while the terminal was asked go in as typed; answers that
-    // did not come in time are looked for a while longer, never taken as keys.
-    display.keys.answers_awaited = !answers.attributes;
+    // The answers come to the display thread as input; the first frame
+    // waits for them a little, the keys typed meanwhile go in as typed.
+    ask_terminal();
+    display.keys.answers_awaited = true;
+    display.first_frame_after = display_now_ms() + answer_wait_ms;
     display.answers_awaited_until = display_now_ms() + late_answer_span_ms;
-    std::vector<terminal_input> keys;
-    read_keys(display.keys, answers.typed.data(), answers.typed.size(), keys);
-    take_input(m, keys);
     listen_from_now(display.beeps, m);
     start_capture();
     start_display_thread(thread, display_main);

@@ -43,8 +43,8 @@ struct terminal_owner {
     int output = -1; // without changing the flags of the program's own descriptors
     termios saved{};
     termios raw{};
-    bool kitty = false;    // kitty images to delete on leaving
-    int saved_stdout = -1; // standard output and error before the capture
+    std::atomic<bool> kitty{false}; // kitty images to delete on leaving
+    int saved_stdout = -1;          // standard output and error before the capture
     int saved_stderr = -1;
     int capture = -1; // the capture's two sides
     int capture_slave = -1;
@@ -88,7 +88,7 @@ int terminal_output_descriptor() {
 // The modes as they were, the main screen, standard output and error back.
 static void restore_terminal() {
     if (!taken.exchange(false)) return;
-    if (owner.kitty)
+    if (owner.kitty.load())
         write_all(owner.output, kitty_delete_all, sizeof kitty_delete_all - 1, leave_patience_ms);
     write_all(owner.output, leave_sequence, sizeof leave_sequence - 1, leave_patience_ms);
     tcsetattr(owner.input, TCSANOW, &owner.saved);
@@ -175,7 +175,7 @@ void give_terminal_back(const std::string& captured) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
-    owner.kitty = false;
+    owner.kitty.store(false);
 }
 
 // ---------------------------------------------------------------- taking
@@ -225,37 +225,12 @@ void retake_terminal() {
 
 // ---------------------------------------------------------------- asking
 
-terminal_answers ask_terminal() {
-    terminal_answers a;
-    if (!send_to_terminal(questions, leave_patience_ms)) return a;
-    std::string got;
-    uint64_t deadline = display_now_ms() + probe_wait_ms;
-    while (!a.attributes) {
-        uint64_t now = display_now_ms();
-        if (now >= deadline) break;
-        pollfd p{owner.input, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(deadline - now)) <= 0) break;
-        char buffer[256];
-        ssize_t n = read(owner.input, buffer, sizeof buffer);
-        if (n <= 0) break;
-        got.append(buffer, static_cast<size_t>(n));
-        // Take out the answers; what is left is typing. An answer cut off
-        // at the end of what came waits for the rest.
-        size_t at = 0;
-        while (at < got.size()) {
-            size_t length = got[at] == 0x1b ? answer_length(got, at, a) : 0;
-            if (length == answer_unfinished) break;
-            if (length == 0) {
-                a.typed += got[at++];
-                continue;
-            }
-            at += length;
-        }
-        got.erase(0, at);
-    }
-    a.typed += got;
-    owner.kitty = a.kitty;
-    return a;
+bool ask_terminal() {
+    return send_to_terminal(questions, leave_patience_ms);
+}
+
+void terminal_has_kitty_images() {
+    owner.kitty.store(true);
 }
 
 // ---------------------------------------------------------------- capture

@@ -23,9 +23,13 @@ void retake_terminal();
 // it again after; hook (async-signal-safe) is called then, to draw anew.
 void after_terminal_stop(void (*hook)());
 
-// Asks in one go, waiting at most probe_wait_ms for the last answer.
-constexpr int probe_wait_ms = 400;
-terminal_answers ask_terminal();
+// Asks what it can show, in one go: kitty graphics, the cell size in dots,
+// and the device attributes, which every terminal answers, and last. The
+// answers come as input, read by the key reader (terminal_keys.h), whenever
+// they come. False when the questions could not be sent.
+bool ask_terminal();
+// Kitty images are shown: leaving deletes them.
+void terminal_has_kitty_images();
 
 // Standard output and error, where they are this terminal, go to a
 // pseudo-terminal of our own; what arrives there is read with

@@ -172,6 +172,7 @@ static size_t decode_one(key_reader& reader, size_t at, std::vector<terminal_inp
                 unsigned char c = static_cast<unsigned char>(s[i]);
                 if (c >= 0x40 && c <= 0x7E) {
                     std::string body = s.substr(at + 2, i - at - 2);
+                    if (c == 'c' || c == 't') answer_length(s, at, reader.answers);
                     if (attributes_answer(body, static_cast<char>(c)))
                         reader.answers_awaited = false;
                     csi_key(out, body, static_cast<char>(c));
@@ -194,7 +195,9 @@ static size_t decode_one(key_reader& reader, size_t at, std::vector<terminal_inp
                 unsigned char c = static_cast<unsigned char>(s[i]);
                 if (c == esc) {
                     if (i + 1 >= s.size()) return 0;
-                    return i - at + (s[i + 1] == '\\' ? 2 : 0);
+                    if (s[i + 1] != '\\') return i - at;
+                    answer_length(s.substr(at, i + 2 - at), 0, reader.answers);
+                    return i + 2 - at;
                 }
                 if (c < 0x20) return i - at;
             }

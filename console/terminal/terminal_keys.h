@@ -16,6 +16,16 @@ struct terminal_input {
     key_entry key; // for input_kind::key
 };
 
+// ---------------------------------------------------------------- answers
+
+// What the terminal said it can show, from its answers to the questions.
+struct terminal_answers {
+    bool kitty = false, sixel = false;
+    int cell_width = 0, cell_height = 0; // dots; 0 when not said
+    bool attributes = false;             // the device attributes came (they come last)
+};
+// ---------------------------------------------------------------- keys
+
 // An escape can be the Esc key or the start of a sequence: bytes that may
 // still become a sequence wait here until more come or the wait runs out.
 struct key_reader {
@@ -24,6 +34,7 @@ struct key_reader {
     // come, however late and however slowly, so a lone ESC waits longer. The
     // front end sets it; the device attributes' answer clears it.
     bool answers_awaited = false;
+    terminal_answers answers; // what the answers said, as they came
 };
 
 // How long a lone ESC waits for the rest of a sequence before it counts as
@@ -47,13 +58,6 @@ inline bool keys_pending(const key_reader& reader) {
 
 // ---------------------------------------------------------------- answers
 
-// What the terminal said it can show, from its answers to the questions.
-struct terminal_answers {
-    bool kitty = false, sixel = false;
-    int cell_width = 0, cell_height = 0; // dots; 0 when not said
-    bool attributes = false;             // the device attributes came (they come last)
-    std::string typed;                   // bytes typed while it was asked
-};
 // The bytes of the answer that starts at s[at] (an ESC), with what it says
 // put into a; 0 when it is no answer, answer_unfinished when it may still
 // become one.

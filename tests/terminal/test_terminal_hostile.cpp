@@ -187,23 +187,39 @@ TEST(terminal_hostile, sizes_no_terminal_has_are_bounded) {
 
 // ---------------------------------------------------------------- answers
 
-TEST(terminal_hostile, an_answer_late_and_byte_by_byte_is_no_key) {
+TEST(terminal_hostile, an_answer_late_and_byte_by_byte_is_no_key_but_is_taken) {
+    {
+        pty_terminal t(columns, lines, answers::silent);
+        t.start(build_dir + "/rahvik", run_folder("late"), environment());
+        ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
+        // Long after the start's wait, with gaps longer than a key's escape
+        // wait; answers that leave the terminal plain, so the screens stay text.
+        for (const char* answer :
+             {"\x1b_Gi=31;ENOTSUPPORTED\x1b\\", "\x1b[6;16;8t", "\x1b[?62;22c"})
+            for (const char* b = answer; *b; ++b) {
+                t.send(std::string(1, *b));
+                pump_for(t, 60);
+            }
+        pump_for(t, 500);
+        EXPECT_FALSE(holds(t, warning)) << "the answer skipped the title";
+        EXPECT_TRUE(t.shows("▀")) << joined(t.all_rows());
+        // The keys after it are keys.
+        t.send(" ");
+        for (int waited = 0; waited < 10000 && !holds(t, warning); waited += 10) t.pump(10);
+        EXPECT_TRUE(holds(t, warning)) << joined(t.all_rows());
+        end_with_ctrl_alt_q(t);
+    }
+    // A sixel terminal on a slow link: its answer after the first frame is
+    // taken, and the picture sent again as sixels.
     pty_terminal t(columns, lines, answers::silent);
-    t.start(build_dir + "/rahvik", run_folder("late"), environment());
+    t.start(build_dir + "/rahvik", run_folder("late-sixel"), environment());
     ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
-    // Long after the start's wait, with gaps longer than a key's escape wait.
-    for (const char* answer : {"\x1b_Gi=31;OK\x1b\\", "\x1b[6;16;8t", "\x1b[?62;4;22c"})
-        for (const char* b = answer; *b; ++b) {
-            t.send(std::string(1, *b));
-            pump_for(t, 60);
-        }
-    pump_for(t, 500);
-    EXPECT_FALSE(holds(t, warning)) << "the answer skipped the title";
-    EXPECT_TRUE(t.shows("▀")) << joined(t.all_rows());
-    // The keys after it are keys.
-    t.send(" ");
-    for (int waited = 0; waited < 10000 && !holds(t, warning); waited += 10) t.pump(10);
-    EXPECT_TRUE(holds(t, warning)) << joined(t.all_rows());
+    EXPECT_EQ(t.output.find("q\"1;1;"), std::string::npos);
+    t.send("\x1b[6;16;8t\x1b[?62;4;22c");
+    for (int waited = 0; waited < 5000 && t.output.find("q\"1;1;") == std::string::npos;
+         waited += 10)
+        t.pump(10);
+    EXPECT_NE(t.output.find("q\"1;1;"), std::string::npos) << "the late answer was not taken";
     end_with_ctrl_alt_q(t);
 }
 
