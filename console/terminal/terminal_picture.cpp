@@ -67,6 +67,16 @@ static std::vector<uint8_t> rgba_of(const screen_image& image, int first_y, int 
     return rgba;
 }
 
+// libchafa draws on the display thread alone, symbols and pictures alike:
+// without it, it starts a pool of helper threads for every picture.
+static void chafa_on_this_thread() {
+    static bool once = [] {
+        chafa_set_n_threads(1);
+        return true;
+    }();
+    (void)once;
+}
+
 // One canvas of block symbols, kept while its size stays.
 struct symbol_canvas {
     ChafaCanvas* canvas = nullptr;
@@ -77,7 +87,7 @@ static symbol_canvas symbols;
 static ChafaCanvas* symbol_canvas_of(int columns, int rows) {
     if (symbols.canvas && symbols.columns == columns && symbols.rows == rows) return symbols.canvas;
     if (symbols.canvas) chafa_canvas_unref(symbols.canvas);
-    chafa_set_n_threads(1); // the display thread draws; no pool of helpers
+    chafa_on_this_thread();
     ChafaSymbolMap* map = chafa_symbol_map_new();
     chafa_symbol_map_add_by_tags(
         map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
@@ -158,11 +168,13 @@ picture_place place_picture(int columns, int rows, int cell_width, int cell_heig
     place.cell_height = cell_height;
     int usable_rows = rows - 1;
     if (cell_width <= 0 || cell_height <= 0 || usable_rows < 1) return place;
-    // The widest picture whose 4:3 height in whole rows still fits.
+    // The widest picture whose 4:3 height in whole rows still fits, and
+    // whose dots stay within what is worth sending a frame.
     for (int w = columns; w >= 1; --w) {
         int height = w * cell_width * 3 / 4;
         int h = (height + cell_height / 2) / cell_height;
-        if (h >= 1 && h <= usable_rows) {
+        if (h >= 1 && h <= usable_rows && w * cell_width <= most_picture_width &&
+            h * cell_height <= most_picture_height) {
             place.columns = w;
             place.rows = h;
             break;
@@ -225,6 +237,7 @@ static void append_band(const screen_image& image, const picture_place& place,
             row[x * 4 + 3] = 255;
         }
     }
+    chafa_on_this_thread();
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
     chafa_canvas_config_set_pixel_mode(config, protocol == picture_protocol::sixel

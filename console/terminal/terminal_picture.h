@@ -24,7 +24,10 @@ std::vector<bool> changed_text_rows(const screen_image* before, const screen_ima
 int lowest_drawn_row(const screen_image& image, int cell_height);
 
 // Where the exact picture goes: the largest 4:3 block of whole cells, centred,
-// leaving the last row free (a sixel on the last row scrolls the screen).
+// leaving the last row free (a sixel on the last row scrolls the screen), and
+// no larger in dots than this.
+constexpr int most_picture_width = 1920;
+constexpr int most_picture_height = 1440;
 struct picture_place {
     bool fits = false;
     int left = 0, top = 0;               // in cells

@@ -1,5 +1,6 @@
 // The bytes a terminal sends, as PC keys: every key the front end reads,
 // against the PC's codes written out as numbers.
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "terminal_keys.h"
@@ -122,4 +123,83 @@ TEST(terminal_keys, ctrl_alt_q_switches_off_and_answers_are_no_keys) {
     EXPECT_EQ(text_of(keys_of("\x1b[?62;4c")), "");
     EXPECT_EQ(text_of(keys_of("\x1b_Gi=31;OK\x1b\\")), "");
     EXPECT_EQ(text_of(keys_of("\x1b[?62;4cx")), character('x'));
+}
+
+// Bytes that come one by one, gap_ms apart: the front end ends a wait that
+// is shorter than the gap before the next byte comes.
+static std::string keys_of_slow(const std::string& bytes, bool answers_awaited, int gap_ms) {
+    key_reader reader;
+    reader.answers_awaited = answers_awaited;
+    std::vector<terminal_input> out;
+    for (char b : bytes) {
+        read_keys(reader, &b, 1, out);
+        int wait = pending_wait_ms(reader);
+        if (wait >= 0 && wait < gap_ms) end_pending_escape(reader, out);
+    }
+    return text_of(out);
+}
+
+TEST(terminal_keys, a_late_answer_is_no_key_however_slowly_it_comes) {
+    for (const char* answer : {"\x1b[?62;4;22c", "\x1b[6;16;8t", "\x1b_Gi=31;OK\x1b\\"}) {
+        SCOPED_TRACE(answer + 1);
+        // Once its ESC is followed by the next byte, nothing of it is a key.
+        key_reader reader;
+        std::vector<terminal_input> out;
+        read_keys(reader, answer, 2, out);
+        EXPECT_EQ(pending_wait_ms(reader), -1) << "a begun answer waits for its end";
+        read_keys(reader, answer + 2, std::strlen(answer) - 2, out);
+        EXPECT_EQ(text_of(out), "");
+        EXPECT_FALSE(keys_pending(reader));
+        EXPECT_EQ(keys_of_slow(answer, true, 60), "") << "gaps longer than Esc's wait";
+        EXPECT_EQ(keys_of_slow(answer, false, 20), "") << "gaps shorter than it";
+    }
+    // A lone ESC waits longer while an answer is awaited; the attributes end that.
+    key_reader reader;
+    reader.answers_awaited = true;
+    std::vector<terminal_input> out;
+    read_keys(reader, "\x1b", 1, out);
+    EXPECT_EQ(pending_wait_ms(reader), answer_escape_wait_ms);
+    read_keys(reader, "[?62;22c\x1b", 9, out);
+    EXPECT_FALSE(reader.answers_awaited);
+    EXPECT_EQ(pending_wait_ms(reader), escape_wait_ms);
+    EXPECT_EQ(text_of(out), "");
+    // A key typed into an answer that never ends is still a key.
+    EXPECT_EQ(text_of(keys_of("\x1b[?62;\rx")), code(13, 28) + character('x'));
+    EXPECT_EQ(text_of(keys_of("\x1b_Gi=31\rx")), code(13, 28) + character('x'));
+}
+
+TEST(terminal_keys, ctrl_alt_q_as_an_eighth_bit_switches_off) {
+    EXPECT_EQ(text_of(keys_of("\x91")), "[off]") << "the byte itself";
+    EXPECT_EQ(text_of(keys_of("\xc2\x91")), "[off]") << "U+0091 from a UTF-8 terminal";
+}
+
+TEST(terminal_keys, answers_say_what_the_terminal_shows_within_bounds) {
+    const struct {
+        const char* bytes;
+        size_t length; // 0 no answer, answer_unfinished
+        bool kitty, sixel;
+        int width, height;
+    } cases[] = {
+        {"\x1b[?62;4;22c", 11, false, true, 0, 0},
+        {"\x1b[?62;22;4c", 11, false, true, 0, 0},
+        {"\x1b[?62;44;22c", 12, false, false, 0, 0},
+        {"\x1b[6;16;8t", 9, false, false, 8, 16},
+        {"\x1b[6;99999999999999;99999999999999t", 34, false, false, 1000000, 1000000},
+        {"\x1b[6;16t", 7, false, false, 0, 0},
+        {"\x1b_Gi=31;OK\x1b\\", 12, true, false, 0, 0},
+        {"\x1b_Gi=31;ENOTSUPPORTED\x1b\\", 23, false, false, 0, 0},
+        {"\x1b[?62;4", answer_unfinished, false, false, 0, 0},
+        {"\x1b_Gi=31;OK", answer_unfinished, false, false, 0, 0},
+        {"\x1b[A", 0, false, false, 0, 0},
+        {"\x1bx", 0, false, false, 0, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.bytes + 1);
+        terminal_answers a;
+        EXPECT_EQ(answer_length(c.bytes, 0, a), c.length);
+        EXPECT_EQ(a.kitty, c.kitty);
+        EXPECT_EQ(a.sixel, c.sixel);
+        EXPECT_EQ(a.cell_width, c.width);
+        EXPECT_EQ(a.cell_height, c.height);
+    }
 }
