@@ -1,5 +1,8 @@
 // The variable-length-code LZW of the image data, the bit reader over its
-// sub-blocks and the raster writer (plain or interlaced rows), in one loop.
+// sub-blocks and the raster writer (plain or interlaced rows). The codes are
+// decoded into a run of pixels, which the raster writer then lays out in rows
+// a run at a time; the loop stops after the very code it would have stopped
+// after had every pixel gone to the screen as it was decoded.
 #include "lzw_decoder.h"
 
 #include <algorithm>
@@ -10,17 +13,19 @@
 
 int16_t prefix_table[table_size];
 int16_t suffix_table[table_size];
-// The number of pixels and the first pixel of the string of each code, roots
-// included, kept as the entries are stored.
-struct string_shape {
-    int16_t length;
-    int16_t first;
-};
-static string_shape string_shapes[table_size];
-// Room for 16 bytes more than a string: strings are copied 16 bytes at once.
-constexpr int copy_slack = 16;
-uint8_t pixel_stack[1 + pixel_stack_size + copy_slack];
-int16_t stack_depth = 0;
+// Each code's string in chunks of 8 pixels from its first on: string_tail
+// holds its last chunk (1 to 8 pixels, the bytes above them 0) and
+// chunk_prefix the code of the string before that chunk, so that a string of
+// length L is written with (L + 7) / 8 loads and 8-byte stores.
+uint64_t string_tail[table_size];
+uint16_t string_length[table_size];
+uint16_t chunk_prefix[table_size];
+
+// A run of decoded pixels not laid out yet, and room behind it for the
+// longest string and the 8-byte stores that may reach 7 bytes past its end.
+constexpr int run_size = 8192;
+constexpr int chunk_slack = 8;
+uint8_t decoded_pixels[run_size + longest_string + chunk_slack];
 
 int16_t clear_code;
 int16_t end_code;
@@ -32,12 +37,16 @@ static int16_t start_mask;
 int16_t code_mask;
 int16_t previous_code;
 int16_t first_pixel;
-static int16_t walk_code;
 
-// The current data sub-block.
-static uint16_t block_length;
+// The image data, its sub-blocks joined: bytes data_start to data_end of
+// joined_data are read from the file and not taken yet by the bit reader;
+// data_ended once the sub-block of length 0 (or the end of the file) is read.
+// 8 bytes of room behind them, so that the bit reader may load 8 at once.
+constexpr int joined_size = 4096;
+static uint8_t joined_data[joined_size + 8];
+static int data_end;
+static bool data_ended;
 static text block_bytes;
-static const uint8_t* block_data; // block_bytes' first byte
 
 int16_t pixel_x;
 int16_t pixel_y;
@@ -45,15 +54,19 @@ int32_t row_offset;
 static uint16_t row_step;
 static uint16_t pass_number; // 0 to 3, then 4 and more once every pass is done
 bool past_bottom;
-// The shown pixels of the current row not stored yet: a row's run of them
-// goes to the frame buffer at once, at the row change, before a sub-block is
-// read (where the data can run out) and when decoding stops.
-static uint8_t row_pixels[320 + copy_slack];
+// The decoded pixels from the image's first up to the row change that sets
+// past_bottom (a row holds the same number of them every time), and those
+// laid out so far.
+static int64_t pixels_to_bottom;
+static int64_t pixels_laid_out;
+// The shown pixels of the current row not stored yet, when a run ends inside
+// the row: the row goes to the frame buffer at once when it is done, and when
+// decoding stops.
+static uint8_t row_pixels[mode13_width];
 static int row_pixel_count;
 static uint16_t row_pixels_offset;
 
-constexpr int screen_width = 320;
-constexpr int last_screen_row = 199;
+constexpr int last_screen_row = mode13_height - 1;
 constexpr int largest_sub_block = 255;
 
 // Interlace passes 1 to 3 (pass 0 starts at image_top with a step of 8).
@@ -72,41 +85,45 @@ static void store_row_pixels() {
     row_pixel_count = 0;
 }
 
+// The row after y in the image's order; a pass with no row inside the image is
+// skipped.
+static int16_t next_row(int16_t y, uint16_t& step, uint16_t& pass) {
+    const picture_record& h = picture_header;
+    if (!h.interlaced) return static_cast<int16_t>(y + 1);
+    y = static_cast<int16_t>(y + step);
+    while (pass <= last_pass && y >= h.bottom_edge) {
+        ++pass;
+        if (pass > last_pass) break;
+        y = static_cast<int16_t>(h.image_top + passes[pass].first_row);
+        step = passes[pass].row_step;
+    }
+    return y;
+}
+
 static void advance_row() {
     store_row_pixels();
-    const picture_record& h = picture_header;
-    if (!h.interlaced) {
-        pixel_y = static_cast<int16_t>(pixel_y + 1);
-    } else {
-        pixel_y = static_cast<int16_t>(pixel_y + row_step);
-        // A pass with no row inside the image is skipped.
-        while (pass_number <= last_pass && pixel_y >= h.bottom_edge) {
-            ++pass_number;
-            if (pass_number > last_pass) break;
-            pixel_y = static_cast<int16_t>(h.image_top + passes[pass_number].first_row);
-            row_step = passes[pass_number].row_step;
-        }
-    }
-    pixel_x = h.image_left;
-    row_offset = screen_width * static_cast<int32_t>(pixel_y);
+    pixel_y = next_row(pixel_y, row_step, pass_number);
+    pixel_x = picture_header.image_left;
+    row_offset = mode13_width * static_cast<int32_t>(pixel_y);
     past_bottom = pixel_y > last_screen_row;
 }
 
 // Columns right of the screen are counted but not stored; rows are not
 // tested here, and the offset keeps only its low 16 bits.
 static void put_pixel(int v) {
-    if (pixel_x < screen_width)
+    if (pixel_x < mode13_width)
         poke_video(static_cast<uint16_t>(pixel_x + row_offset), static_cast<uint8_t>(v));
     pixel_x = static_cast<int16_t>(pixel_x + 1);
     if (pixel_x == picture_header.right_edge) advance_row();
 }
 
-// count pixels, as put_pixel would write them one by one; values has
-// copy_slack bytes more that may be read. A column left of the screen or a
-// count to right_edge that wraps round (pixel_x at or past it) goes pixel by
-// pixel, as put_pixel goes.
+// count pixels, as put_pixel would write them one by one. A column left of the
+// screen or a count to right_edge that wraps round (pixel_x at or past it)
+// goes pixel by pixel, as put_pixel goes; a whole shown row goes to the frame
+// buffer straight from values.
 static void put_pixels(const uint8_t* values, int count) {
     const int16_t right_edge = picture_header.right_edge;
+    pixels_laid_out += count;
     while (count > 0) {
         if (pixel_x < 0 || pixel_x >= right_edge) {
             store_row_pixels();
@@ -115,79 +132,110 @@ static void put_pixels(const uint8_t* values, int count) {
             continue;
         }
         int run = std::min(count, right_edge - pixel_x);
-        int shown = std::min(run, screen_width - pixel_x);
+        int shown = std::min(run, mode13_width - pixel_x);
+        bool row_done = pixel_x + run == right_edge;
         if (shown > 0) {
-            if (row_pixel_count == 0)
-                row_pixels_offset = static_cast<uint16_t>(pixel_x + row_offset);
-            uint8_t* to = row_pixels + row_pixel_count;
-            if (shown <= copy_slack)
-                std::memcpy(to, values, copy_slack);
-            else
-                std::memcpy(to, values, static_cast<size_t>(shown));
-            row_pixel_count += shown;
+            uint16_t offset = static_cast<uint16_t>(pixel_x + row_offset);
+            if (row_pixel_count == 0 && row_done) {
+                poke_video_string(offset, values, shown);
+            } else {
+                if (row_pixel_count == 0) row_pixels_offset = offset;
+                std::memcpy(row_pixels + row_pixel_count, values, static_cast<size_t>(shown));
+                row_pixel_count += shown;
+            }
         }
         pixel_x = static_cast<int16_t>(pixel_x + run);
         values += run;
         count -= run;
-        if (pixel_x == right_edge) advance_row();
+        if (row_done) advance_row();
     }
 }
 
 // ---------------------------------------------------------------- bit reader
 
-[[gnu::noinline]] static void read_sub_block() {
-    store_row_pixels(); // what is decoded stays drawn if the data runs out here
-    block_length = static_cast<uint16_t>(read_file_byte());
-    block_bytes.assign(block_length, ' '); // within the capacity reserved at the start
-    read_bytes(picture_file, block_bytes);
-    block_data = reinterpret_cast<const uint8_t*>(block_bytes.data());
-    // A sub-block of length 0 has no first character to take the code of.
-    if (block_length == 0) fail("Illegal function call");
+// Sub-blocks after the bytes not taken yet (moved to the front of
+// joined_data) until it is nearly full or the data has ended; never a byte
+// past the sub-block of length 0.
+static void read_sub_blocks(const uint8_t*& next) {
+    int kept = static_cast<int>(joined_data + data_end - next);
+    std::memmove(joined_data, next, static_cast<size_t>(kept));
+    next = joined_data;
+    data_end = kept;
+    while (!data_ended && data_end <= joined_size - largest_sub_block) {
+        int length = read_file_byte();
+        if (length == 0) {
+            data_ended = true;
+            break;
+        }
+        block_bytes.assign(static_cast<size_t>(length), ' '); // within the reserved capacity
+        read_bytes(picture_file, block_bytes);
+        std::memcpy(joined_data + data_end, block_bytes.data(), static_cast<size_t>(length));
+        data_end += length;
+    }
+    std::memset(joined_data + data_end, 0, 8);
 }
 
 // The bit reader, local to the decoding loop so that it can live in
 // registers: bits_left bits of the data not taken yet, lowest first, in
-// bit_buffer. A sub-block is read only when a code needs a byte of it; bytes
-// of the sub-block in hand are taken four at once where it has them.
+// bit_buffer; next_byte the first byte of joined_data not in it.
 struct bit_reader {
     uint64_t bit_buffer = 0;
     int bits_left = 0;
-    const uint8_t* next_byte = nullptr; // in the current sub-block
-    const uint8_t* block_end = nullptr;
+    const uint8_t* next_byte = joined_data;
 };
 
-static inline uint32_t next_data_byte(bit_reader& r) {
-    if (r.next_byte == r.block_end) {
-        read_sub_block();
-        r.next_byte = block_data;
-        r.block_end = block_data + block_length;
+static void flush_decoded(int count);
+
+// Fills the bit buffer where fewer than 8 bytes are left in joined_data: more
+// sub-blocks, or byte by byte to the end of the data. A code that needs a byte
+// past the end is the run-time error, once the pixels so far are drawn.
+[[gnu::noinline]] static void refill_slowly(bit_reader& r, int width, int decoded_count) {
+    if (!data_ended) read_sub_blocks(r.next_byte);
+    if (joined_data + data_end - r.next_byte >= 8) return;
+    while (r.bits_left < width) {
+        if (r.next_byte == joined_data + data_end) {
+            flush_decoded(decoded_count);
+            store_row_pixels(); // what is decoded stays drawn
+            fail("Illegal function call");
+        }
+        r.bit_buffer |= static_cast<uint64_t>(*r.next_byte++) << r.bits_left;
+        r.bits_left += 8;
     }
-    return *r.next_byte++;
 }
 
-// The next code, lowest bits first, by shifts and a mask.
-static inline int read_code(bit_reader& r) {
-    if (r.bits_left < code_width) {
-        if (r.block_end - r.next_byte >= 4) {
-            const uint8_t* b = r.next_byte;
-            uint32_t four = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
-            r.bit_buffer |= static_cast<uint64_t>(four) << r.bits_left;
-            r.bits_left += 32;
-            r.next_byte += 4;
-        } else {
-            do {
-                r.bit_buffer |= static_cast<uint64_t>(next_data_byte(r)) << r.bits_left;
-                r.bits_left += 8;
-            } while (r.bits_left < code_width);
-        }
+// The next code, lowest bits first, by shifts and a mask. With 8 bytes in hand
+// the buffer is topped up to 56 bits or more without a branch.
+static inline int read_code(bit_reader& r, int width, int mask, int decoded_count) {
+    if (joined_data + data_end - r.next_byte < 8) refill_slowly(r, width, decoded_count);
+    if (r.bits_left < width) {
+        uint64_t eight;
+        std::memcpy(&eight, r.next_byte, 8);
+        r.bit_buffer |= eight << r.bits_left;
+        r.next_byte += (63 - r.bits_left) >> 3;
+        r.bits_left |= 56;
     }
-    int code = static_cast<int>(r.bit_buffer & static_cast<uint64_t>(code_mask));
-    r.bit_buffer >>= code_width;
-    r.bits_left -= code_width;
+    int code = static_cast<int>(r.bit_buffer & static_cast<uint64_t>(mask));
+    r.bit_buffer >>= width;
+    r.bits_left -= width;
     return code;
 }
 
 // ---------------------------------------------------------------- decoder
+
+// The decoded pixels from the start to the row change that sets past_bottom:
+// rows of the same length, each as put_pixel counts it (a width of 0 goes
+// all round the 16-bit columns), until a row change leaves the screen.
+static int64_t count_pixels_to_bottom() {
+    const picture_record& h = picture_header;
+    int64_t row_length = static_cast<uint16_t>(h.right_edge - h.image_left);
+    if (row_length == 0) row_length = 65536;
+    int16_t y = h.image_top;
+    uint16_t step = passes[0].row_step, pass = 0;
+    for (int64_t rows = 1;; ++rows) {
+        y = next_row(y, step, pass);
+        if (y > last_screen_row) return rows * row_length;
+    }
+}
 
 void prepare_decoder() {
     const picture_record& h = picture_header;
@@ -204,150 +252,115 @@ void prepare_decoder() {
     previous_code = 0;
     first_pixel = 0;
 
-    block_length = 0;
+    data_end = 0;
+    data_ended = false;
     block_bytes.reserve(largest_sub_block);
-    block_bytes.clear();
 
     for (int root = 0; root < first_free_code; ++root) {
-        string_shapes[root] = {1, static_cast<int16_t>(root)};
+        string_tail[root] = static_cast<uint8_t>(root);
+        string_length[root] = 1;
+        chunk_prefix[root] = 0;
     }
     row_pixel_count = 0;
     pixel_x = h.image_left;
     pixel_y = h.image_top;
-    row_offset = screen_width * static_cast<int32_t>(h.image_top);
+    row_offset = mode13_width * static_cast<int32_t>(h.image_top);
     row_step = passes[0].row_step;
     pass_number = 0;
     past_bottom = false;
+    pixels_to_bottom = count_pixels_to_bottom();
+    pixels_laid_out = 0;
 }
 
-// A string that ends on the screen inside the current row is written from its
-// last pixel back, straight into its place among the row's pixels. False when
-// it does not fit there, or when the chain does not end at a root after as
-// many steps as the string has pixels (a table not built by the stream; every
-// step stays inside the table, whose entries all lie within it).
-static bool write_string_in_place(int code, int first_free) {
-    if (code < first_free && pixel_x >= 0 && pixel_x < screen_width &&
-        pixel_x < picture_header.right_edge) {
-        // A root: one pixel, the commonest string of all.
-        if (row_pixel_count == 0) row_pixels_offset = static_cast<uint16_t>(pixel_x + row_offset);
-        row_pixels[row_pixel_count++] = static_cast<uint8_t>(code);
-        first_pixel = static_cast<int16_t>(code);
-        walk_code = first_pixel;
-        stack_depth = 0;
-        pixel_x = static_cast<int16_t>(pixel_x + 1);
-        if (pixel_x == picture_header.right_edge) advance_row();
-        return true;
-    }
-    int length = code == next_free_code ? string_shapes[previous_code].length + 1
-                                        : string_shapes[code].length;
-    int end = pixel_x + length;
-    if (pixel_x < 0 || end > picture_header.right_edge) return false;
-    if (pixel_x >= screen_width) {
-        // Nothing of it is shown: only its first pixel matters. (A chain of
-        // entries the stream stored always ends at that root.)
-        first_pixel = string_shapes[code == next_free_code ? previous_code : code].first;
-        walk_code = first_pixel;
-        stack_depth = static_cast<int16_t>(length - 1);
-        pixel_x = static_cast<int16_t>(end);
-        if (pixel_x == picture_header.right_edge) advance_row();
-        return true;
-    }
-    if (end > screen_width) return false;
-    uint8_t* to = row_pixels + row_pixel_count;
-    int at = length - 1;
-    int walk = code;
-    if (code == next_free_code) {
-        to[at--] = static_cast<uint8_t>(first_pixel);
-        walk = previous_code;
-    }
-    for (; at > 0; --at) {
-        to[at] = static_cast<uint8_t>(suffix_table[walk]);
-        walk = prefix_table[walk];
-    }
-    if (walk >= first_free) return false;
-    to[0] = static_cast<uint8_t>(walk);
-    first_pixel = static_cast<int16_t>(walk);
-    walk_code = first_pixel;
-    stack_depth = static_cast<int16_t>(length - 1);
-    if (row_pixel_count == 0) row_pixels_offset = static_cast<uint16_t>(pixel_x + row_offset);
-    row_pixel_count += length;
-    pixel_x = static_cast<int16_t>(end);
-    if (pixel_x == picture_header.right_edge) advance_row();
-    return true;
+// The first count decoded pixels to the raster writer.
+static void flush_decoded(int count) {
+    put_pixels(decoded_pixels, count);
 }
 
-// Follows the chain of code back to its root, then writes the string first
-// pixel first. False, with nothing written, for a chain the stack cannot hold.
-// The stack fills from its top down, so that the string lies in order ahead
-// of the first pixel's place and goes out as it is.
-static bool write_string(int code, int first_free) {
-    if (write_string_in_place(code, first_free)) return true;
-    stack_depth = 0;
-    walk_code = static_cast<int16_t>(code);
-    uint8_t* top = pixel_stack + 1 + pixel_stack_size; // just above the entries
-    if (code == next_free_code) {
-        // Not in the table yet: the previous string and its own first pixel.
-        walk_code = previous_code;
-        *--top = static_cast<uint8_t>(first_pixel);
-        stack_depth = 1;
-    }
-    while (walk_code >= first_free_code) {
-        if (stack_depth >= pixel_stack_size) return false;
-        *--top = static_cast<uint8_t>(suffix_table[walk_code]);
-        ++stack_depth;
-        walk_code = prefix_table[walk_code];
-    }
-    first_pixel = walk_code;
-    *--top = static_cast<uint8_t>(first_pixel);
-    put_pixels(top, stack_depth + 1);
-    return true;
-}
-
-static void add_table_entry(int code) {
-    if (next_free_code < table_size) {
-        string_shapes[next_free_code] = {
-            static_cast<int16_t>(string_shapes[previous_code].length + 1),
-            string_shapes[previous_code].first};
-        prefix_table[next_free_code] = previous_code;
-        suffix_table[next_free_code] = first_pixel;
-        ++next_free_code;
-        if (code_mask < next_free_code && code_width < largest_code_width) {
-            ++code_width;
-            code_mask = static_cast<int16_t>(2 * code_mask + 1);
-        }
-    }
-    previous_code = static_cast<int16_t>(code);
-}
-
+// Decodes codes into decoded_pixels until the end code or a code that stops
+// decoding; each time the run is full, or a code takes it to the row change
+// that sets past_bottom, it goes to the raster writer.
 static void decode_codes() {
     bit_reader r;
     // Fixed for the whole image; held here, where no pixel store can change them.
     const int clear = clear_code, end = end_code, first_free = first_free_code;
+    int next_free = next_free_code, width = code_width, mask = code_mask;
+    int previous = 0, first = 0;
+    uint8_t* const out = decoded_pixels;
+    int n = 0; // pixels in decoded_pixels
+    // Where the run must go to the raster writer: full, or at the bottom.
+    auto run_limit = [&] {
+        return static_cast<int>(std::min<int64_t>(run_size, pixels_to_bottom - pixels_laid_out));
+    };
+    int limit = run_limit();
+    auto finish = [&] {
+        next_free_code = static_cast<int16_t>(next_free);
+        code_width = static_cast<int16_t>(width);
+        code_mask = static_cast<int16_t>(mask);
+        previous_code = static_cast<int16_t>(previous);
+        first_pixel = static_cast<int16_t>(first);
+        flush_decoded(n);
+    };
     // The data starts in the state right after a clear code, whether or not
     // its first code is one: encoders that leave it out mean exactly that.
-    int code = read_code(r);
+    int code = read_code(r, width, mask, n);
     for (;;) {
         while (code == clear) {
-            next_free_code = first_free_code;
-            code_width = start_width;
-            code_mask = start_mask;
-            code = read_code(r);
+            next_free = first_free;
+            width = start_width;
+            mask = start_mask;
+            code = read_code(r, width, mask, n);
         }
-        if (code == end) return;
         // Only a root code can start the table again.
-        if (code >= first_free) return;
-        previous_code = static_cast<int16_t>(code);
-        first_pixel = static_cast<int16_t>(code);
-        pixel_stack[0] = static_cast<uint8_t>(code);
-        put_pixels(pixel_stack, 1);
+        if (code == end || code >= first_free) return finish();
+        previous = code;
+        first = code;
+        out[n++] = static_cast<uint8_t>(code);
         for (;;) {
-            if (past_bottom) return;
-            code = read_code(r);
-            if (code == end) return;
+            if (n >= limit) {
+                flush_decoded(n);
+                n = 0;
+                if (pixels_laid_out >= pixels_to_bottom) return finish();
+                limit = run_limit();
+            }
+            code = read_code(r, width, mask, n);
+            if (code == end) return finish();
             if (code == clear) break;
-            if (code > next_free_code) return;
-            if (!write_string(code, first_free)) return;
-            add_table_entry(code);
+            if (code > next_free) return finish();
+            // The string: the code's own, or for the next free code the
+            // previous string followed by its own first pixel.
+            int known = code < next_free ? code : previous;
+            int length = string_length[known];
+            int written = length + (code == next_free);
+            if (written > longest_string) return finish(); // a table not built by the stream
+            int at = (length - 1) & ~7;
+            int walk = known;
+            uint8_t* to = out + n;
+            for (;;) {
+                std::memcpy(to + at, &string_tail[walk], 8);
+                if (at == 0) break;
+                at -= 8;
+                walk = chunk_prefix[walk] & (table_size - 1);
+            }
+            first = to[0];
+            to[length] = static_cast<uint8_t>(first); // past the end unless the next free code
+            n += written;
+            if (next_free < table_size) {
+                int shift = 8 * (string_length[previous] & 7);
+                uint64_t kept = shift ? string_tail[previous] : 0;
+                string_tail[next_free] = kept | static_cast<uint64_t>(first) << shift;
+                chunk_prefix[next_free] =
+                    static_cast<uint16_t>(shift ? chunk_prefix[previous] : previous);
+                string_length[next_free] = static_cast<uint16_t>(string_length[previous] + 1);
+                prefix_table[next_free] = static_cast<int16_t>(previous);
+                suffix_table[next_free] = static_cast<int16_t>(first);
+                ++next_free;
+                if (mask < next_free && width < largest_code_width) {
+                    ++width;
+                    mask = 2 * mask + 1;
+                }
+            }
+            previous = code;
         }
     }
 }
