@@ -318,6 +318,7 @@ static void prepare(input& in) {
         show_picture(in.path); // in the text mode a format message ends this line
         close_all_files();
     } catch (const program_exit&) {
+        std::fflush(stdout);
         return;
     } catch (const console_error& e) {
         close_all_files();

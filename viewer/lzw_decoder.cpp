@@ -20,6 +20,9 @@ int16_t suffix_table[table_size];
 uint64_t string_tail[table_size];
 uint16_t string_length[table_size];
 uint16_t chunk_prefix[table_size];
+// The first pixel of each code's string, so that the next entry need not wait
+// for the string to be written.
+static uint8_t string_first[table_size];
 
 // A run of decoded pixels not laid out yet, and room behind it for the
 // longest string and the 8-byte stores that may reach 7 bytes past its end.
@@ -33,7 +36,6 @@ int16_t first_free_code;
 int16_t next_free_code;
 static int16_t start_width;
 int16_t code_width;
-static int16_t start_mask;
 int16_t code_mask;
 int16_t previous_code;
 int16_t first_pixel;
@@ -182,6 +184,7 @@ struct bit_reader {
     uint64_t bit_buffer = 0;
     int bits_left = 0;
     const uint8_t* next_byte = joined_data;
+    const uint8_t* data_limit = joined_data; // the end of the bytes read
 };
 
 static void flush_decoded(int count);
@@ -189,9 +192,18 @@ static void flush_decoded(int count);
 // Fills the bit buffer where fewer than 8 bytes are left in joined_data: more
 // sub-blocks, or byte by byte to the end of the data. A code that needs a byte
 // past the end is the run-time error, once the pixels so far are drawn.
-[[gnu::noinline]] static void refill_slowly(bit_reader& r, int width, int decoded_count) {
+// Taken and given back by value, so that the reader stays in registers.
+[[gnu::noinline]] static bit_reader refill_slowly(bit_reader r, int width, int decoded_count) {
     if (!data_ended) read_sub_blocks(r.next_byte);
-    if (joined_data + data_end - r.next_byte >= 8) return;
+    r.data_limit = joined_data + data_end;
+    if (r.data_limit - r.next_byte >= 8) {
+        uint64_t eight;
+        std::memcpy(&eight, r.next_byte, 8);
+        r.bit_buffer |= eight << r.bits_left;
+        r.next_byte += (63 - r.bits_left) >> 3;
+        r.bits_left |= 56;
+        return r;
+    }
     while (r.bits_left < width) {
         if (r.next_byte == joined_data + data_end) {
             flush_decoded(decoded_count);
@@ -201,20 +213,22 @@ static void flush_decoded(int count);
         r.bit_buffer |= static_cast<uint64_t>(*r.next_byte++) << r.bits_left;
         r.bits_left += 8;
     }
+    return r;
 }
 
 // The next code, lowest bits first, by shifts and a mask. With 8 bytes in hand
-// the buffer is topped up to 56 bits or more without a branch.
-static inline int read_code(bit_reader& r, int width, int mask, int decoded_count) {
-    if (joined_data + data_end - r.next_byte < 8) refill_slowly(r, width, decoded_count);
-    if (r.bits_left < width) {
+// the buffer is topped up to 56 bits or more, every code, without a branch.
+static inline int read_code(bit_reader& r, int width, int decoded_count) {
+    if (r.data_limit - r.next_byte < 8) {
+        r = refill_slowly(r, width, decoded_count);
+    } else {
         uint64_t eight;
         std::memcpy(&eight, r.next_byte, 8);
         r.bit_buffer |= eight << r.bits_left;
         r.next_byte += (63 - r.bits_left) >> 3;
         r.bits_left |= 56;
     }
-    int code = static_cast<int>(r.bit_buffer & static_cast<uint64_t>(mask));
+    int code = static_cast<int>(r.bit_buffer & ((uint64_t{1} << width) - 1));
     r.bit_buffer >>= width;
     r.bits_left -= width;
     return code;
@@ -247,8 +261,7 @@ void prepare_decoder() {
     next_free_code = first_free_code;
     start_width = static_cast<int16_t>(size + 1);
     code_width = start_width;
-    start_mask = static_cast<int16_t>((1 << start_width) - 1);
-    code_mask = start_mask;
+    code_mask = static_cast<int16_t>((1 << start_width) - 1);
     previous_code = 0;
     first_pixel = 0;
 
@@ -260,6 +273,7 @@ void prepare_decoder() {
         string_tail[root] = static_cast<uint8_t>(root);
         string_length[root] = 1;
         chunk_prefix[root] = 0;
+        string_first[root] = static_cast<uint8_t>(root);
     }
     row_pixel_count = 0;
     pixel_x = h.image_left;
@@ -283,8 +297,8 @@ static void flush_decoded(int count) {
 static void decode_codes() {
     bit_reader r;
     // Fixed for the whole image; held here, where no pixel store can change them.
-    const int clear = clear_code, end = end_code, first_free = first_free_code;
-    int next_free = next_free_code, width = code_width, mask = code_mask;
+    const int clear = clear_code, first_free = first_free_code;
+    int next_free = next_free_code, width = code_width;
     int previous = 0, first = 0;
     uint8_t* const out = decoded_pixels;
     int n = 0; // pixels in decoded_pixels
@@ -296,23 +310,38 @@ static void decode_codes() {
     auto finish = [&] {
         next_free_code = static_cast<int16_t>(next_free);
         code_width = static_cast<int16_t>(width);
-        code_mask = static_cast<int16_t>(mask);
+        code_mask = static_cast<int16_t>((1 << width) - 1);
         previous_code = static_cast<int16_t>(previous);
         first_pixel = static_cast<int16_t>(first);
         flush_decoded(n);
     };
+    // Entry next_free: the previous string followed by pixel; its last chunk
+    // is the previous string's with pixel added, or pixel alone when that one
+    // was full. The width grows once next_free reaches 2^width.
+    auto add_entry = [&](int pixel) {
+        if (next_free >= table_size) return;
+        int length = string_length[previous];
+        int shift = 8 * (length & 7);
+        uint64_t kept = shift ? string_tail[previous] : 0;
+        string_tail[next_free] = kept | static_cast<uint64_t>(pixel) << shift;
+        chunk_prefix[next_free] = static_cast<uint16_t>(shift ? chunk_prefix[previous] : previous);
+        string_length[next_free] = static_cast<uint16_t>(length + 1);
+        prefix_table[next_free] = static_cast<int16_t>(previous);
+        suffix_table[next_free] = static_cast<int16_t>(pixel);
+        ++next_free;
+        if (width < largest_code_width) width += (next_free >> width) & 1;
+    };
     // The data starts in the state right after a clear code, whether or not
     // its first code is one: encoders that leave it out mean exactly that.
-    int code = read_code(r, width, mask, n);
+    int code = read_code(r, width, n);
     for (;;) {
         while (code == clear) {
             next_free = first_free;
             width = start_width;
-            mask = start_mask;
-            code = read_code(r, width, mask, n);
+            code = read_code(r, width, n);
         }
         // Only a root code can start the table again.
-        if (code == end || code >= first_free) return finish();
+        if (code >= clear) return finish();
         previous = code;
         first = code;
         out[n++] = static_cast<uint8_t>(code);
@@ -323,16 +352,23 @@ static void decode_codes() {
                 if (pixels_laid_out >= pixels_to_bottom) return finish();
                 limit = run_limit();
             }
-            code = read_code(r, width, mask, n);
-            if (code == end) return finish();
+            code = read_code(r, width, n);
+            if (code < clear) {
+                // A root: one pixel, the commonest string of all.
+                out[n++] = static_cast<uint8_t>(code);
+                first = code;
+                add_entry(code);
+                previous = code;
+                continue;
+            }
             if (code == clear) break;
-            if (code > next_free) return finish();
+            if (code == clear + 1 || code > next_free) return finish(); // the end code, or no entry
             // The string: the code's own, or for the next free code the
-            // previous string followed by its own first pixel.
+            // previous string followed by its own first pixel. Its chunks go
+            // from the last back; the walk ends at the entry holding its first.
             int known = code < next_free ? code : previous;
             int length = string_length[known];
-            int written = length + (code == next_free);
-            if (written > longest_string) return finish(); // a table not built by the stream
+            if (length + (code == next_free) > longest_string) return finish(); // a planted table
             int at = (length - 1) & ~7;
             int walk = known;
             uint8_t* to = out + n;
@@ -342,24 +378,10 @@ static void decode_codes() {
                 at -= 8;
                 walk = chunk_prefix[walk] & (table_size - 1);
             }
-            first = to[0];
+            first = static_cast<uint8_t>(string_tail[walk]);
             to[length] = static_cast<uint8_t>(first); // past the end unless the next free code
-            n += written;
-            if (next_free < table_size) {
-                int shift = 8 * (string_length[previous] & 7);
-                uint64_t kept = shift ? string_tail[previous] : 0;
-                string_tail[next_free] = kept | static_cast<uint64_t>(first) << shift;
-                chunk_prefix[next_free] =
-                    static_cast<uint16_t>(shift ? chunk_prefix[previous] : previous);
-                string_length[next_free] = static_cast<uint16_t>(string_length[previous] + 1);
-                prefix_table[next_free] = static_cast<int16_t>(previous);
-                suffix_table[next_free] = static_cast<int16_t>(first);
-                ++next_free;
-                if (mask < next_free && width < largest_code_width) {
-                    ++width;
-                    mask = 2 * mask + 1;
-                }
-            }
+            n += length + (code == next_free);
+            add_entry(first);
             previous = code;
         }
     }
