@@ -6,6 +6,7 @@
 #include "lzw_decoder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "console.h"
@@ -244,6 +245,12 @@ static int64_t count_pixels_to_bottom() {
     int64_t row_length = static_cast<uint16_t>(h.right_edge - h.image_left);
     if (row_length == 0) row_length = 65536;
     int16_t y = h.image_top;
+    if (!h.interlaced) {
+        // One row down at a time, wrapping from 32767 to -32768: the first
+        // row past the screen's last is the next one, or the one below it.
+        bool next_is_past = y >= last_screen_row && y != INT16_MAX;
+        return row_length * (next_is_past ? 1 : static_cast<uint16_t>(last_screen_row + 1 - y));
+    }
     uint16_t step = passes[0].row_step, pass = 0;
     for (int64_t rows = 1;; ++rows) {
         y = next_row(y, step, pass);
@@ -372,11 +379,17 @@ static void decode_codes() {
             int at = (length - 1) & ~7;
             int walk = known;
             uint8_t* to = out + n;
-            for (;;) {
-                std::memcpy(to + at, &string_tail[walk], 8);
-                if (at == 0) break;
+            // The last two chunks without a branch (a string of one chunk
+            // writes it twice), then any before them.
+            std::memcpy(to + at, &string_tail[walk], 8);
+            bool more = at != 0;
+            walk = more ? chunk_prefix[walk] & (table_size - 1) : walk;
+            at = more ? at - 8 : at;
+            std::memcpy(to + at, &string_tail[walk], 8);
+            while (at != 0) {
                 at -= 8;
                 walk = chunk_prefix[walk] & (table_size - 1);
+                std::memcpy(to + at, &string_tail[walk], 8);
             }
             first = static_cast<uint8_t>(string_tail[walk]);
             to[length] = static_cast<uint8_t>(first); // past the end unless the next free code
