@@ -14,22 +14,27 @@
 
 int16_t prefix_table[table_size];
 int16_t suffix_table[table_size];
-// Each code's string in chunks of 8 pixels from its first on: string_tail
-// holds its last chunk (1 to 8 pixels, the bytes above them 0) and
-// chunk_prefix the code of the string before that chunk, so that a string of
-// length L is written with (L + 7) / 8 loads and 8-byte stores.
-uint64_t string_tail[table_size];
+// Each entry's string lies in the pixels decoded before it: string_at is
+// where it starts there, counted from the image's first pixel, and
+// string_length its length. A string still in decoded_pixels is copied from
+// there, 16 pixels at a time; an older one is followed back through
+// prefix_table, a pixel at a time.
+uint32_t string_at[table_size];
 uint16_t string_length[table_size];
-uint16_t chunk_prefix[table_size];
-// The first pixel of each code's string, so that the next entry need not wait
-// for the string to be written.
-static uint8_t string_first[table_size];
 
-// A run of decoded pixels not laid out yet, and room behind it for the
-// longest string and the 8-byte stores that may reach 7 bytes past its end.
+// The decoded pixels: those not laid out yet behind the ones already laid
+// out, which stay as the strings' source until the run is moved down to keep
+// only the newest history_kept. Room behind for a run's worth, the longest
+// string and the 16-pixel copies that reach past its end.
 constexpr int run_size = 8192;
-constexpr int chunk_slack = 8;
-uint8_t decoded_pixels[run_size + longest_string + chunk_slack];
+constexpr int history_size = 65536;
+constexpr int history_kept = 32768;
+constexpr int copy_slack = 32;
+uint8_t decoded_pixels[history_size + run_size + longest_string + copy_slack];
+// The image pixel number of decoded_pixels[0], and the first of them not
+// laid out yet.
+static uint32_t history_start;
+static int laid;
 
 int16_t clear_code;
 int16_t end_code;
@@ -277,10 +282,7 @@ void prepare_decoder() {
     block_bytes.reserve(largest_sub_block);
 
     for (int root = 0; root < first_free_code; ++root) {
-        string_tail[root] = static_cast<uint8_t>(root);
         string_length[root] = 1;
-        chunk_prefix[root] = 0;
-        string_first[root] = static_cast<uint8_t>(root);
     }
     row_pixel_count = 0;
     pixel_x = h.image_left;
@@ -291,11 +293,29 @@ void prepare_decoder() {
     past_bottom = false;
     pixels_to_bottom = count_pixels_to_bottom();
     pixels_laid_out = 0;
+    history_start = 0;
 }
 
-// The first count decoded pixels to the raster writer.
+// Decoded pixels from laid to count to the raster writer.
 static void flush_decoded(int count) {
-    put_pixels(decoded_pixels, count);
+    put_pixels(decoded_pixels + laid, count - laid);
+}
+
+// 16 pixels from one place to another, read before written: a string at
+// least that far behind its copy comes out right, chunk by chunk.
+static inline void copy_16(uint8_t* to, const uint8_t* from) {
+    uint64_t two[2];
+    std::memcpy(two, from, 16);
+    std::memcpy(to, two, 16);
+}
+
+// length pixels from where they were decoded before, at least length behind.
+static inline void copy_string(uint8_t* to, const uint8_t* from, int length) {
+    copy_16(to, from);
+    if (length > 16) {
+        copy_16(to + 16, from + 16);
+        for (int at = 32; at < length; at += 16) copy_16(to + at, from + at);
+    }
 }
 
 // Decodes codes into decoded_pixels until the end code or a code that stops
@@ -309,9 +329,11 @@ static void decode_codes() {
     int previous = 0, first = 0;
     uint8_t* const out = decoded_pixels;
     int n = 0; // pixels in decoded_pixels
+    laid = 0;
     // Where the run must go to the raster writer: full, or at the bottom.
     auto run_limit = [&] {
-        return static_cast<int>(std::min<int64_t>(run_size, pixels_to_bottom - pixels_laid_out));
+        return laid +
+               static_cast<int>(std::min<int64_t>(run_size, pixels_to_bottom - pixels_laid_out));
     };
     int limit = run_limit();
     auto finish = [&] {
@@ -322,17 +344,14 @@ static void decode_codes() {
         first_pixel = static_cast<int16_t>(first);
         flush_decoded(n);
     };
-    // Entry next_free: the previous string followed by pixel; its last chunk
-    // is the previous string's with pixel added, or pixel alone when that one
-    // was full. The width grows once next_free reaches 2^width.
-    auto add_entry = [&](int pixel) {
+    // Entry next_free: the previous string, which starts previous_length
+    // before start, followed by pixel. The width grows once next_free
+    // reaches 2^width.
+    auto add_entry = [&](int start, int pixel) {
         if (next_free >= table_size) return;
-        int length = string_length[previous];
-        int shift = 8 * (length & 7);
-        uint64_t kept = shift ? string_tail[previous] : 0;
-        string_tail[next_free] = kept | static_cast<uint64_t>(pixel) << shift;
-        chunk_prefix[next_free] = static_cast<uint16_t>(shift ? chunk_prefix[previous] : previous);
-        string_length[next_free] = static_cast<uint16_t>(length + 1);
+        int previous_length = string_length[previous];
+        string_at[next_free] = history_start + static_cast<uint32_t>(start - previous_length);
+        string_length[next_free] = static_cast<uint16_t>(previous_length + 1);
         prefix_table[next_free] = static_cast<int16_t>(previous);
         suffix_table[next_free] = static_cast<int16_t>(pixel);
         ++next_free;
@@ -355,46 +374,60 @@ static void decode_codes() {
         for (;;) {
             if (n >= limit) {
                 flush_decoded(n);
-                n = 0;
+                laid = n;
                 if (pixels_laid_out >= pixels_to_bottom) return finish();
+                if (n >= history_size) {
+                    // Only the newest pixels stay as the strings' source.
+                    std::memmove(out, out + n - history_kept, history_kept);
+                    history_start += static_cast<uint32_t>(n - history_kept);
+                    n = laid = history_kept;
+                }
                 limit = run_limit();
             }
             code = read_code(r, width, n);
+            uint8_t* to = out + n;
             if (code < clear) {
                 // A root: one pixel, the commonest string of all.
-                out[n++] = static_cast<uint8_t>(code);
+                *to = static_cast<uint8_t>(code);
                 first = code;
-                add_entry(code);
+                add_entry(n, code);
                 previous = code;
+                ++n;
                 continue;
             }
             if (code == clear) break;
             if (code == clear + 1 || code > next_free) return finish(); // the end code, or no entry
-            // The string: the code's own, or for the next free code the
-            // previous string followed by its own first pixel. Its chunks go
-            // from the last back; the walk ends at the entry holding its first.
-            int known = code < next_free ? code : previous;
-            int length = string_length[known];
-            if (length + (code == next_free) > longest_string) return finish(); // a planted table
-            int at = (length - 1) & ~7;
-            int walk = known;
-            uint8_t* to = out + n;
-            // The last two chunks without a branch (a string of one chunk
-            // writes it twice), then any before them.
-            std::memcpy(to + at, &string_tail[walk], 8);
-            bool more = at != 0;
-            walk = more ? chunk_prefix[walk] & (table_size - 1) : walk;
-            at = more ? at - 8 : at;
-            std::memcpy(to + at, &string_tail[walk], 8);
-            while (at != 0) {
-                at -= 8;
-                walk = chunk_prefix[walk] & (table_size - 1);
-                std::memcpy(to + at, &string_tail[walk], 8);
+            int length;
+            if (code == next_free) {
+                // Not in the table yet: the previous string, the last pixels
+                // decoded, followed by its own first pixel.
+                length = string_length[previous];
+                if (length >= longest_string) return finish();
+                const uint8_t* from = to - length;
+                copy_string(to, from, length);
+                to[length] = *from;
+                first = *from;
+                ++length;
+            } else {
+                length = string_length[code];
+                if (length > longest_string) return finish(); // a table not built by the stream
+                uint32_t back = string_at[code] - history_start;
+                if (int64_t{back} + length <= n) {
+                    copy_string(to, out + back, length);
+                } else {
+                    // Older than the pixels kept, or planted: back through
+                    // the table to the root, one step a pixel.
+                    int walk = code;
+                    for (int at = length - 1; at > 0; --at) {
+                        to[at] = static_cast<uint8_t>(suffix_table[walk]);
+                        walk = prefix_table[walk] & (table_size - 1);
+                    }
+                    *to = static_cast<uint8_t>(walk);
+                }
+                first = *to;
             }
-            first = static_cast<uint8_t>(string_tail[walk]);
-            to[length] = static_cast<uint8_t>(first); // past the end unless the next free code
-            n += length + (code == next_free);
-            add_entry(first);
+            add_entry(n, first);
+            n += length;
             previous = code;
         }
     }

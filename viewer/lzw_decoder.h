@@ -11,14 +11,13 @@ constexpr int largest_code_width = 12;
 constexpr int largest_min_code_size = largest_code_width - 1;
 
 // String table; never cleared, only overwritten. prefix_table and
-// suffix_table hold each entry as the stream builds it; the decoder writes
-// strings from string_tail (a string's last 1 to 8 pixels, low 8 bits each),
-// string_length and chunk_prefix (the code of the string before those).
+// suffix_table hold each entry as the stream builds it; string_at (where the
+// string starts among the image's decoded pixels) and string_length let the
+// decoder copy a string from where it was decoded before.
 extern int16_t prefix_table[table_size];
 extern int16_t suffix_table[table_size];
-extern uint64_t string_tail[table_size];
+extern uint32_t string_at[table_size];
 extern uint16_t string_length[table_size];
-extern uint16_t chunk_prefix[table_size];
 // Decoded pixels on their way to the raster writer.
 extern uint8_t decoded_pixels[];
 
