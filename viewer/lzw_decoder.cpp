@@ -15,7 +15,8 @@
 int16_t prefix_table[table_size];
 int16_t suffix_table[table_size];
 // Each entry's string lies in the pixels decoded before it: string_at is
-// where it starts there, counted from the image's first pixel, and
+// where it starts there (where it was decoded last), counted from the
+// image's first pixel, and
 // string_length its length. A string still in decoded_pixels is copied from
 // there, 16 pixels at a time; an older one is followed back through
 // prefix_table, a pixel at a time.
@@ -27,8 +28,8 @@ uint16_t string_length[table_size];
 // only the newest history_kept. Room behind for a run's worth, the longest
 // string and the 16-pixel copies that reach past its end.
 constexpr int run_size = 8192;
-constexpr int history_size = 65536;
-constexpr int history_kept = 32768;
+constexpr int history_size = 131072;
+constexpr int history_kept = 65536;
 constexpr int copy_slack = 32;
 uint8_t decoded_pixels[history_size + run_size + longest_string + copy_slack];
 // The image pixel number of decoded_pixels[0], and the first of them not
@@ -424,6 +425,9 @@ static void decode_codes() {
                     }
                     *to = static_cast<uint8_t>(walk);
                 }
+                // From now on the string's newest place: what is used often
+                // stays among the pixels kept.
+                string_at[code] = history_start + static_cast<uint32_t>(n);
                 first = *to;
             }
             add_entry(n, first);
