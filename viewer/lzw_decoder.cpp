@@ -15,12 +15,12 @@
 int16_t prefix_table[table_size];
 int16_t suffix_table[table_size];
 // Each entry's string lies in the pixels decoded before it: string_at is
-// where it starts there (where it was decoded last), counted from the
-// image's first pixel, and
+// where it starts there (where it was decoded last) in decoded_pixels,
+// negative once moved out, and
 // string_length its length. A string still in decoded_pixels is copied from
 // there, 16 pixels at a time; an older one is followed back through
 // prefix_table, a pixel at a time.
-uint32_t string_at[table_size];
+int32_t string_at[table_size];
 uint16_t string_length[table_size];
 
 // The decoded pixels: those not laid out yet behind the ones already laid
@@ -32,10 +32,10 @@ constexpr int history_size = 131072;
 constexpr int history_kept = 65536;
 constexpr int copy_slack = 32;
 uint8_t decoded_pixels[history_size + run_size + longest_string + copy_slack];
-// The image pixel number of decoded_pixels[0], and the first of them not
-// laid out yet.
-static uint32_t history_start;
+// The first of decoded_pixels not laid out yet, and where the run must go to
+// the raster writer next (full, or at the bottom): in memory, as data_limit.
 static int laid;
+static int limit;
 
 int16_t clear_code;
 int16_t end_code;
@@ -191,8 +191,10 @@ struct bit_reader {
     uint64_t bit_buffer = 0;
     int bits_left = 0;
     const uint8_t* next_byte = joined_data;
-    const uint8_t* data_limit = joined_data; // the end of the bytes read
 };
+// The end of the bytes read; in memory, where the loop compares with it
+// without holding a register for it.
+static const uint8_t* data_limit;
 
 static void flush_decoded(int count);
 
@@ -202,8 +204,8 @@ static void flush_decoded(int count);
 // Taken and given back by value, so that the reader stays in registers.
 [[gnu::noinline]] static bit_reader refill_slowly(bit_reader r, int width, int decoded_count) {
     if (!data_ended) read_sub_blocks(r.next_byte);
-    r.data_limit = joined_data + data_end;
-    if (r.data_limit - r.next_byte >= 8) {
+    data_limit = joined_data + data_end;
+    if (data_limit - r.next_byte >= 8) {
         uint64_t eight;
         std::memcpy(&eight, r.next_byte, 8);
         r.bit_buffer |= eight << r.bits_left;
@@ -226,7 +228,7 @@ static void flush_decoded(int count);
 // The next code, lowest bits first, by shifts and a mask. With 8 bytes in hand
 // the buffer is topped up to 56 bits or more, every code, without a branch.
 static inline int read_code(bit_reader& r, int width, int decoded_count) {
-    if (r.data_limit - r.next_byte < 8) {
+    if (data_limit - r.next_byte < 8) {
         r = refill_slowly(r, width, decoded_count);
     } else {
         uint64_t eight;
@@ -279,6 +281,7 @@ void prepare_decoder() {
     first_pixel = 0;
 
     data_end = 0;
+    data_limit = joined_data;
     data_ended = false;
     block_bytes.reserve(largest_sub_block);
 
@@ -294,7 +297,6 @@ void prepare_decoder() {
     past_bottom = false;
     pixels_to_bottom = count_pixels_to_bottom();
     pixels_laid_out = 0;
-    history_start = 0;
 }
 
 // Decoded pixels from laid to count to the raster writer.
@@ -327,7 +329,7 @@ static void decode_codes() {
     // Fixed for the whole image; held here, where no pixel store can change them.
     const int clear = clear_code, first_free = first_free_code;
     int next_free = next_free_code, width = code_width;
-    int previous = 0, first = 0;
+    int previous = 0;
     uint8_t* const out = decoded_pixels;
     int n = 0; // pixels in decoded_pixels
     laid = 0;
@@ -336,13 +338,16 @@ static void decode_codes() {
         return laid +
                static_cast<int>(std::min<int64_t>(run_size, pixels_to_bottom - pixels_laid_out));
     };
-    int limit = run_limit();
+    limit = run_limit();
     auto finish = [&] {
         next_free_code = static_cast<int16_t>(next_free);
         code_width = static_cast<int16_t>(width);
         code_mask = static_cast<int16_t>((1 << width) - 1);
         previous_code = static_cast<int16_t>(previous);
-        first_pixel = static_cast<int16_t>(first);
+        // The previous string's first pixel: the previous code's pixels are the
+        // last decoded.
+        int previous_length = string_length[previous];
+        first_pixel = previous_length <= n ? out[n - previous_length] : 0;
         flush_decoded(n);
     };
     // Entry next_free: the previous string, which starts previous_length
@@ -351,7 +356,7 @@ static void decode_codes() {
     auto add_entry = [&](int start, int pixel) {
         if (next_free >= table_size) return;
         int previous_length = string_length[previous];
-        string_at[next_free] = history_start + static_cast<uint32_t>(start - previous_length);
+        string_at[next_free] = start - previous_length;
         string_length[next_free] = static_cast<uint16_t>(previous_length + 1);
         prefix_table[next_free] = static_cast<int16_t>(previous);
         suffix_table[next_free] = static_cast<int16_t>(pixel);
@@ -370,7 +375,6 @@ static void decode_codes() {
         // Only a root code can start the table again.
         if (code >= clear) return finish();
         previous = code;
-        first = code;
         out[n++] = static_cast<uint8_t>(code);
         for (;;) {
             if (n >= limit) {
@@ -379,8 +383,9 @@ static void decode_codes() {
                 if (pixels_laid_out >= pixels_to_bottom) return finish();
                 if (n >= history_size) {
                     // Only the newest pixels stay as the strings' source.
-                    std::memmove(out, out + n - history_kept, history_kept);
-                    history_start += static_cast<uint32_t>(n - history_kept);
+                    int moved = n - history_kept;
+                    std::memmove(out, out + moved, history_kept);
+                    for (int32_t& at : string_at) at = std::max(at - moved, -1);
                     n = laid = history_kept;
                 }
                 limit = run_limit();
@@ -390,7 +395,6 @@ static void decode_codes() {
             if (code < clear) {
                 // A root: one pixel, the commonest string of all.
                 *to = static_cast<uint8_t>(code);
-                first = code;
                 add_entry(n, code);
                 previous = code;
                 ++n;
@@ -407,13 +411,12 @@ static void decode_codes() {
                 const uint8_t* from = to - length;
                 copy_string(to, from, length);
                 to[length] = *from;
-                first = *from;
                 ++length;
             } else {
                 length = string_length[code];
                 if (length > longest_string) return finish(); // a table not built by the stream
-                uint32_t back = string_at[code] - history_start;
-                if (int64_t{back} + length <= n) {
+                int back = string_at[code];
+                if (back >= 0 && back + length <= n) {
                     copy_string(to, out + back, length);
                 } else {
                     // Older than the pixels kept, or planted: back through
@@ -427,10 +430,9 @@ static void decode_codes() {
                 }
                 // From now on the string's newest place: what is used often
                 // stays among the pixels kept.
-                string_at[code] = history_start + static_cast<uint32_t>(n);
-                first = *to;
+                string_at[code] = n;
             }
-            add_entry(n, first);
+            add_entry(n, *to);
             n += length;
             previous = code;
         }

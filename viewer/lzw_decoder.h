@@ -16,7 +16,7 @@ constexpr int largest_min_code_size = largest_code_width - 1;
 // decoder copy a string from where it was decoded before.
 extern int16_t prefix_table[table_size];
 extern int16_t suffix_table[table_size];
-extern uint32_t string_at[table_size];
+extern int32_t string_at[table_size];
 extern uint16_t string_length[table_size];
 // Decoded pixels on their way to the raster writer.
 extern uint8_t decoded_pixels[];

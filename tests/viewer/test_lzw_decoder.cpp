@@ -214,7 +214,7 @@ static void decode_planted(viewer_test& t, int length_of_7, const std::vector<lz
     prefix_table[6] = 7, suffix_table[6] = 1, string_length[6] = 16;
     prefix_table[7] = 6, suffix_table[7] = 2;
     string_length[7] = static_cast<uint16_t>(length_of_7);
-    string_at[7] = 0xFFFFFFF0;
+    string_at[7] = -1;
     next_free_code = 8;
     run_decoder();
 }
