@@ -89,7 +89,7 @@ void open_binary(const text& name, int file_number) {
         errno = EISDIR;
     }
     if (handle < 0) fail_open(errno, name);
-    fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: a regular file's reads and writes never wait anyway.
     handle = move_above_standard(handle, true);
     if (handle < 0) fail("Too many files");
     file.handle = handle;
@@ -113,7 +113,7 @@ static void read_into(int file_number, char* bytes, size_t n) {
             got += k;
             continue;
         }
-        if (!file.ahead) file.ahead = std::make_unique<char[]>(read_ahead_size);
+        if (!file.ahead) file.ahead.reset(new char[read_ahead_size]); // kept across opens
         ssize_t r;
         do r = pread(file.handle, file.ahead.get(), read_ahead_size, static_cast<off_t>(at));
         while (r < 0 && errno == EINTR);
@@ -146,6 +146,9 @@ void close_all_files() {
     for (open_file& file : files)
         if (file.handle >= 0) {
             close(file.handle);
-            file = open_file{};
+            file.handle = -1;
+            file.position = 0;
+            file.ahead_start = 0;
+            file.ahead_length = 0;
         }
 }

@@ -58,6 +58,16 @@ void fill_box(int x1_in, int y1_in, int x2_in, int y2_in, int colour_in) {
     machine& m = *the_machine;
     bool changed = false;
     size_t width_filled = static_cast<size_t>(right - left + 1);
+    if (small && width_filled == static_cast<size_t>(width)) {
+        // Whole rows of the frame buffer lie end to end: one block.
+        uint8_t* block = pixel_row(m, top);
+        size_t size = width_filled * static_cast<size_t>(bottom - top + 1);
+        changed = block[0] != value || block[size - 1] != value ||
+                  std::memcmp(block, block + 1, size - 1) != 0;
+        std::memset(block, value, size);
+        if (changed) mark_changed();
+        return;
+    }
     uint8_t filled_row[mode12_width];
     std::memset(filled_row, value, width_filled);
     for (int y = top; y <= bottom; ++y) {
@@ -86,7 +96,9 @@ void load_dac(uint16_t port, uint8_t value) {
             m.dac_component = 0;
             ++m.dac_write_index;
         }
-        mark_changed();
+        // Shown, like the pixels, at the next file read, poll or drawn cell:
+        // a palette of 768 values is one change, not 768.
+        mark_change_later();
         break;
     default: break; // 3C7h selects a read position: nothing to see
     }

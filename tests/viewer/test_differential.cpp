@@ -1,11 +1,11 @@
 // Pictures written by giflib's encoder, shown by show_picture into the frame
 // buffer and by giflib itself: every visible pixel must agree.
-#include <cstring>
 #include <fstream>
 #include <gif_lib.h>
 #include <iterator>
 #include <random>
 
+#include "giflib_memory.h"
 #include "viewer_fixture.h"
 
 using differential = viewer_test;
@@ -70,23 +70,11 @@ static std::string encode(const picture_case& c, const std::vector<uint8_t>& pix
     return out;
 }
 
-struct reader_state {
-    const std::string* bytes;
-    size_t at;
-};
-static int read_from_string(GifFileType* gif, GifByteType* bytes, int n) {
-    auto* s = static_cast<reader_state*>(gif->UserData);
-    int got = static_cast<int>(std::min<size_t>(n, s->bytes->size() - s->at));
-    std::memcpy(bytes, s->bytes->data() + s->at, got);
-    s->at += got;
-    return got;
-}
-
 // giflib's own reading of the first image, in rows top to bottom.
 static std::vector<uint8_t> reference(const std::string& bytes) {
-    reader_state state{&bytes, 0};
+    giflib_memory reader{&bytes};
     int error = 0;
-    GifFileType* gif = DGifOpen(&state, read_from_string, &error);
+    GifFileType* gif = DGifOpen(&reader, read_from_memory, &error);
     EXPECT_NE(gif, nullptr);
     EXPECT_EQ(DGifSlurp(gif), GIF_OK);
     const SavedImage& image = gif->SavedImages[0];
