@@ -15,8 +15,8 @@ static void load_palette() {
         load_dac(0x3C9, static_cast<uint8_t>(static_cast<uint8_t>(component) / dac_divisor));
 }
 
-void show_picture(const text& file_name) {
-    open_binary(file_name, picture_file);
+void show_picture(const text& file_name, bool create_missing) {
+    open_binary(file_name, picture_file, create_missing);
     read_picture_header();
     prepare_decoder();
     set_screen_mode(video_mode::mode_13h);

@@ -53,8 +53,7 @@ static bool directory_exists(const std::string& name) {
 }
 
 // Read and write, else write only, else read only: the first that succeeds.
-// Without blocking, so that a FIFO or a device cannot hold the open up; the
-// caller refuses whatever is not a regular file.
+// Without blocking, so that a FIFO cannot hold the open up.
 static int open_with_fallbacks(const char* name) {
     constexpr int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     int handle = open(name, O_RDWR | flags);
@@ -65,28 +64,42 @@ static int open_with_fallbacks(const char* name) {
     return open(name, O_RDONLY | flags);
 }
 
-void open_binary(const text& name, int file_number) {
+// Only a regular file is a binary file: anything else (a FIFO, a device, a
+// folder) gets the error of a folder. The file is looked at before it is
+// opened for reading or writing, which would already act on a device, and the
+// open then goes through the descriptor looked at, so that the name cannot be
+// swapped in between.
+static int open_regular(const char* name) {
+    int looked = open(name, O_PATH | O_CLOEXEC);
+    if (looked < 0) return -1;
+    struct stat info;
+    if (fstat(looked, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(looked);
+        errno = EISDIR;
+        return -1;
+    }
+    std::string same = "/proc/self/fd/" + std::to_string(looked);
+    int handle = open_with_fallbacks(same.c_str());
+    int error = errno;
+    close(looked);
+    errno = error;
+    return handle;
+}
+
+void open_binary(const text& name, int file_number, bool create_missing) {
     if (file_number == -1) fail("Illegal function call");
     if (name.empty() || name.find('\0') != text::npos || file_number < 1 || file_number > 255)
         fail("Bad file name or number");
     open_file& file = files[file_number];
     if (file.handle >= 0) fail("File already open");
 
-    int handle = open_with_fallbacks(name.c_str());
-    if (handle < 0 && errno == ENOENT) {
+    int handle = open_regular(name.c_str());
+    if (handle < 0 && errno == ENOENT && create_missing) {
         // Missing: create it empty (never over an existing file), then open it.
         int created = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (created < 0 && errno != EEXIST) fail_open(errno, name);
         if (created >= 0) close(created);
-        handle = open_with_fallbacks(name.c_str());
-    }
-    // Only a regular file is a binary file: a FIFO or a device (opened without
-    // blocking) gets the error of a directory.
-    struct stat info;
-    if (handle >= 0 && (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode))) {
-        close(handle);
-        handle = -1;
-        errno = EISDIR;
+        handle = open_regular(name.c_str());
     }
     if (handle < 0) fail_open(errno, name);
     // O_NONBLOCK stays: a regular file's reads and writes never wait anyway.

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include "console_fixture.h"
@@ -149,6 +150,28 @@ TEST_F(binary_files, refusals_carry_their_messages) {
     }
     open_binary(path("picture"), 1);
     EXPECT_THROW(open_binary(path("picture"), 1), console_error);
+}
+
+TEST_F(binary_files, a_named_file_that_went_missing_is_not_created) {
+    EXPECT_EQ(failure_of([&] { open_binary(path("gone.gif"), 1, false); }), "File not found");
+    struct stat info;
+    EXPECT_NE(stat(path("gone.gif").c_str(), &info), 0) << "nothing was created";
+}
+
+// A FIFO and a device are refused before anything opens them for reading or
+// writing: the watch sees no open of theirs at all.
+TEST_F(binary_files, what_is_no_regular_file_is_refused_unopened) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    for (std::string name : {path("fifo"), std::string("/dev/null")}) {
+        SCOPED_TRACE(name);
+        int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, name.c_str(), IN_OPEN), 0);
+        EXPECT_EQ(failure_of([&] { open_binary(name, 1); }), "Path/File access error");
+        char events[4096];
+        EXPECT_LT(read(watch, events, sizeof events), 0) << "opened for reading or writing";
+        close(watch);
+    }
 }
 
 // ---------------------------------------------------------------- reports
