@@ -153,12 +153,6 @@ static std::string trim_right(std::string s) {
     return s;
 }
 
-static bool any_row_contains(const machine& m, const std::string& utf8) {
-    for (const std::string& row : screen_rows(m))
-        if (row.find(utf8) != std::string::npos) return true;
-    return false;
-}
-
 static const std::string wait_limit = std::to_string(longest_wait_seconds);
 
 // HH:MM:SS.cc, as the clock command takes it.
@@ -233,15 +227,22 @@ static bool parse_until(const std::string& rest, script&, command& c, std::strin
     return quoted_only(rest, c, why);
 }
 
+// The screen is read again only once it has changed: most ticks change nothing.
 static bool act_until(driver& d, const command& c, std::string* why) {
-    std::string wanted = cp437_to_utf8(c.text);
+    const machine& m = *d.session.m;
     uint64_t start = d.session.ticks();
-    while (!any_row_contains(*d.session.m, wanted)) {
+    uint32_t looked_at = m.change_count.load();
+    video_mode looked_mode = m.mode;
+    if (screen_contains(m, c.text)) return true;
+    for (;;) {
         if (seconds_of_ticks(d.session.ticks() - start) >= longest_wait_seconds)
             return *why = "no row showed the text within " + wait_limit + " seconds", false;
         if (!d.session.tick()) return *why = "the programs did not settle", false;
+        if (m.change_count.load() == looked_at && m.mode == looked_mode) continue;
+        looked_at = m.change_count.load();
+        looked_mode = m.mode;
+        if (screen_contains(m, c.text)) return true;
     }
-    return true;
 }
 
 static bool parse_row(const std::string& rest, script&, command& c, std::string* why) {
