@@ -1,6 +1,7 @@
 // kolikkari-drive itself: every command holding and failing, scripts and files
 // it cannot read, its options and its help.
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -432,4 +433,47 @@ TEST(options, with_console_a_run_time_error_waits_for_a_key) {
                   std::string::npos)
             << r.out << r.err;
     }
+}
+
+// ---------------------------------------------------------------- programs that never join
+
+// A program that is no Kolikkari program never takes a slot on the machine:
+// the driver says why at once when it ends, within seconds when it runs on.
+TEST(program, one_that_ends_without_joining_the_machine_is_named_with_its_end) {
+    std::string folder = fresh_folder();
+    write_file(folder + "/test.drive", "mode 13h\n");
+    write_file(folder + "/signalled", "#!/bin/sh\nkill -TERM $$\n");
+    chmod((folder + "/signalled").c_str(), 0755);
+    const struct {
+        const char* program;
+        const char* message;
+    } cases[] = {
+        {"/bin/true", "kolikkari-drive: /bin/true ended with exit code 0 without joining the "
+                      "machine (is it a Kolikkari program?)\n"},
+        {"/bin/false", "kolikkari-drive: /bin/false ended with exit code 1 without joining the "
+                       "machine (is it a Kolikkari program?)\n"},
+        {"./signalled", "kolikkari-drive: ./signalled was ended by signal 15 without joining the "
+                        "machine (is it a Kolikkari program?)\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        run_result r = run_in(folder, "timeout 30 '" + build_path("kolikkari-drive") +
+                                          "' test.drive " + c.program);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
+TEST(program, one_that_runs_on_without_joining_is_stopped_after_5_seconds) {
+    std::string folder = fresh_folder();
+    write_file(folder + "/test.drive", "mode 13h\n");
+    write_file(folder + "/sleeper", "#!/bin/sh\necho $$ >pid\nexec sleep 100\n");
+    chmod((folder + "/sleeper").c_str(), 0755);
+    run_result r =
+        run_in(folder, "timeout 30 '" + build_path("kolikkari-drive") + "' test.drive ./sleeper");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "kolikkari-drive: ./sleeper did not join the machine within 5 seconds (is "
+                     "it a Kolikkari program?); it was stopped\n");
+    pid_t pid = std::stoi(read_file(folder + "/pid"));
+    EXPECT_EQ(kill(pid, 0), -1) << "the program is left running";
 }
