@@ -327,12 +327,16 @@ static bool act_dac(driver& d, const command& c, std::string* why) {
            false;
 }
 
-// A name is a bare word. A quoted one ("" or "title") or one that ends in a
-// slash is a mistake that would write files named with the quotes, or ".png".
+// A name is a bare word. A quoted one ("" or "title") is a mistake that
+// would write files named with the quotes; one that names a folder (ends in
+// a slash, or is . or ..) would write ".png" or "..png".
 static bool parse_shot(const std::string& rest, script&, command& c, std::string* why) {
     std::vector<std::string> words = words_of(rest);
-    if (words.size() != 1 || words[0].find('"') != std::string::npos || words[0].back() == '/')
+    if (words.size() != 1 || words[0].find('"') != std::string::npos)
         return *why = "shot takes a name", false;
+    std::string last = words[0].substr(words[0].rfind('/') + 1);
+    if (last.empty() || last == "." || last == "..")
+        return *why = "shot takes a file name, not a folder", false;
     c.name = words[0];
     return true;
 }
@@ -467,6 +471,11 @@ static bool read_script(const char* path, script& s) {
                          longest_line_bytes);
             return false;
         }
+        // A NUL byte would end the line for every reader of it after this one.
+        if (line.find('\0') != std::string::npos) {
+            std::fprintf(stderr, "%s:%d: the line holds a NUL byte\n", path, number);
+            return false;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
@@ -529,8 +538,9 @@ static void print_help(std::FILE* out) {
     std::fprintf(out,
                  "\nExit status: 0 when every line held; 1 at the first line that did not\n"
                  "(printing it and the screen's text rows); 2 for a script it cannot read\n"
-                 "(missing, a folder, larger than %zu MiB, a line longer than %zu bytes, a\n"
-                 "line it does not understand) or a program it cannot start.\n",
+                 "(missing, a folder, larger than %zu MiB, a line longer than %zu bytes or\n"
+                 "with a NUL byte, a line it does not understand) or a program it cannot\n"
+                 "start.\n",
                  longest_script_bytes >> 20, longest_line_bytes);
 }
 

@@ -155,6 +155,10 @@ static const drive_case unreadable_argument_cases[] = {
     {"an empty shot name", "shot \"\"\n", 2},
     {"a quoted shot name", "shot \"title\"\n", 2},
     {"a shot name that is a folder", "shot pictures/\n", 2},
+    {"shot .", "shot .\n", 2},
+    {"shot ..", "shot ..\n", 2},
+    {"a shot name that ends in ..", "shot pictures/..\n", 2},
+    {"the root folder", "shot /\n", 2},
 };
 
 TEST(script, arguments_that_name_nothing_are_script_errors) {
@@ -205,6 +209,11 @@ TEST(script_file, too_large_or_with_too_long_a_line_is_refused) {
          "test.drive:2: the line is longer than 4096 bytes"},
         {"a last line of 4097 bytes without a line end", "#" + std::string(4096, 'x'), 2,
          "test.drive:1: the line is longer than 4096 bytes"},
+        // Read as far as the NUL, "exit 0" would hold where it should not.
+        {"a NUL byte after a command", std::string("exit 0\0 and more\n", 17), 2,
+         "test.drive:1: the line holds a NUL byte\n"},
+        {"a NUL byte in a comment on line 2", std::string("mode 13h\n# \0\n", 13), 2,
+         "test.drive:2: the line holds a NUL byte\n"},
     };
     for (const file_case& c : cases) {
         SCOPED_TRACE(c.what);
