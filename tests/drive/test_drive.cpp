@@ -46,6 +46,10 @@ static const drive_case command_cases[] = {
     {"until holds", "run 0.6\nuntil \"Continue anyway?\"\nrow 6 \" Continue anyway?\"\n", 0},
     {"until fails after 600 seconds", "until \"never shown\"\n", 1},
     {"key ends the warning", "key Enter\nmode 12h\n", 0},
+    {"a key name in lower case", "key enter\nmode 12h\n", 0},
+    {"a key name in capitals", "key ENTER\nmode 12h\n", 0},
+    {"a ruled key name in lower case", "key f1\nmode 12h\n", 0},
+    {"Ctrl-Break in any case", "key cTRL-bREAK\nmode 13h\n", 0},
     {"type ends the warning", "type \"x\"\nmode 12h\n", 0},
     {"a named key that yields nothing", "key Ctrl-Break\nmode 13h\n", 0},
     {"clock first", "clock 23:59:59.00\nmode 13h\n", 0},
@@ -253,7 +257,9 @@ TEST(options, help_version_and_unknown_options) {
     run_result help = run_in(folder, drive_command + " --help");
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(
-        help.out.rfind("Usage: kolikkari-drive [--shots DIR] [--console] SCRIPT PROGRAM\n", 0), 0u)
+        help.out.rfind(
+            "Usage: kolikkari-drive [--shots DIR] [--console] SCRIPT PROGRAM [ARGUMENT...]\n", 0),
+        0u)
         << help.out;
     for (const char* option : {"--shots DIR", "--console", "--help", "--version"})
         EXPECT_NE(help.out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
@@ -485,4 +491,111 @@ TEST(program, one_that_runs_on_without_joining_is_stopped_after_5_seconds) {
                      "it a Kolikkari program?); it was stopped\n");
     pid_t pid = std::stoi(read_file(folder + "/pid"));
     EXPECT_EQ(kill(pid, 0), -1) << "the program is left running";
+}
+
+// A mistyped key name is refused with the name, and the nearest one when it
+// is a near miss; the start of the message stays "unknown key".
+TEST(script, an_unknown_key_name_suggests_the_nearest) {
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"key Entr", "test.drive:1: unknown key \"Entr\"; did you mean Enter?: key Entr\n"},
+        {"key entre", "test.drive:1: unknown key \"entre\"; did you mean Enter?: key entre\n"},
+        {"key PgDown", "test.drive:1: unknown key \"PgDown\"; did you mean PgDn?: key PgDown\n"},
+        {"key Ctrl-Brake",
+         "test.drive:1: unknown key \"Ctrl-Brake\"; did you mean Ctrl-Break?: key Ctrl-Brake\n"},
+        {"key backspce",
+         "test.drive:1: unknown key \"backspce\"; did you mean Backspace?: key backspce\n"},
+        {"key Hyper", "test.drive:1: unknown key \"Hyper\": key Hyper\n"},
+        {"key X", "test.drive:1: unknown key \"X\": key X\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        run_result r = drive(std::string(c.line) + "\n");
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
+// ---------------------------------------------------------------- the program and its arguments
+
+TEST(program, a_name_without_a_slash_is_looked_for_on_path) {
+    std::string folder = fresh_folder();
+    // No title picture: rahvik starts on its warning.
+    write_file(folder + "/test.drive", "row 5 \" File allocation table overloaded.\"\n");
+    std::string drive_command = "'" + build_path("kolikkari-drive") + "' test.drive ";
+    std::string build_folder = build_path("rahvik").substr(0, build_path("rahvik").rfind('/'));
+    run_result found =
+        run_in(folder, "PATH='" + build_folder + "':\"$PATH\" " + drive_command + "rahvik");
+    EXPECT_EQ(found.exit_code, 0) << found.err;
+
+    write_file(folder + "/not-executable", "#!/bin/sh\n");
+    const struct {
+        const char* program;
+        const char* message;
+    } cases[] = {
+        {"no-such-kolikkari-program",
+         "kolikkari-drive: cannot run no-such-kolikkari-program: no such program on PATH\n"},
+        {"./no-such-program",
+         "kolikkari-drive: cannot run ./no-such-program: No such file or directory\n"},
+        {"./not-executable", "kolikkari-drive: cannot run ./not-executable: Permission denied\n"},
+        // The current folder is not on PATH unless PATH says so, as in a shell.
+        {"not-executable", "kolikkari-drive: cannot run not-executable: no such program on PATH\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        run_result r = run_in(folder, "PATH=/usr/bin:/bin " + drive_command + c.program);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
+// tauluri FILE shows FILE: the words after PROGRAM are its arguments.
+TEST(program, the_words_after_it_are_its_arguments) {
+    std::string folder = fresh_folder();
+    write_file(folder + "/other name.gif", read_file(build_path("rahvik.gif")));
+    write_file(folder + "/test.drive",
+               "mode 13h\npixel 238 108 225\ntype \"x\"\nmode text\nexit 0\n");
+    run_result r = run_in(folder, "'" + build_path("kolikkari-drive") + "' test.drive '" +
+                                      build_path("tauluri") + "' 'other name.gif'");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/rahvik.gif"));
+    // Options after PROGRAM are the program's, not the driver's.
+    run_result version = run_in(folder, "'" + build_path("kolikkari-drive") + "' test.drive '" +
+                                            build_path("tauluri") + "' --version");
+    EXPECT_EQ(version.exit_code, 2);
+    EXPECT_EQ(version.out.rfind("tauluri", 0), 0u) << version.out;
+    EXPECT_NE(version.err.find("ended with exit code 0 without joining the machine"),
+              std::string::npos)
+        << version.err;
+}
+
+// ---------------------------------------------------------------- the shots folder
+
+// A --shots folder that cannot take a shot is refused before the script is
+// read or anything runs: this script would be refused itself, and run nothing.
+TEST(options, a_shots_folder_that_cannot_be_written_is_refused_first) {
+    std::string folder = fresh_folder();
+    write_file(folder + "/test.drive", "jump 5\n");
+    write_file(folder + "/a-file", "");
+    ASSERT_EQ(mkdir((folder + "/read-only").c_str(), 0555), 0);
+    struct shots_case {
+        const char* folder;
+        const char* message;
+    };
+    std::vector<shots_case> cases = {
+        {"missing", "kolikkari-drive: --shots missing: No such file or directory\n"},
+        {"a-file", "kolikkari-drive: --shots a-file: not a folder\n"},
+        {"a-file/inside", "kolikkari-drive: --shots a-file/inside: Not a directory\n"},
+    };
+    if (geteuid() != 0) // root writes anywhere
+        cases.push_back({"read-only", "kolikkari-drive: --shots read-only: Permission denied\n"});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        run_result r = run_in(folder, "'" + build_path("kolikkari-drive") + "' --shots " +
+                                          c.folder + " test.drive '" + build_path("rahvik") + "'");
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, c.message);
+    }
 }
