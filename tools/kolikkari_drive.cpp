@@ -58,7 +58,7 @@ struct script {
 struct driver {
     headless_machine session;
     std::string shots_directory = ".";
-    bool shots_given = false; // --shots: the folder is checked before anything runs
+    bool shots_given = false; // --shots: the folder is checked before the program starts
 };
 
 // One command of the language. parse reads what follows the verb on its line
@@ -589,8 +589,9 @@ static void print_help(std::FILE* out) {
                  "Options:\n",
                  usage);
     const std::pair<const char*, const char*> options[] = {
-        {"--shots DIR", "write the pictures of shot into DIR, a folder that must exist and be "
-                        "writable (default: the current folder)"},
+        {"--shots DIR", "write the pictures of shot into DIR (default: the current folder); "
+                        "checked before the program starts: a folder, writable when the "
+                        "script has a shot"},
         {"--console", "the machine's keys and screen are the console of its programs: after "
                       "a run-time error report a program asks for a key and waits for it "
                       "(without it, it ends at once)"},
@@ -676,15 +677,20 @@ static int read_options(int argc, char** argv, driver& d, int* at) {
 }
 
 // The --shots folder, before anything runs: a shot long into a script is
-// no place to find out that it cannot be written.
-static bool shots_folder_usable(const std::string& folder) {
+// no place to find out that it cannot be written. It must be a folder; one
+// the script writes into must be writable (a script without a shot may be
+// given one it only reads).
+static bool shots_folder_usable(const std::string& folder, const script& s) {
+    bool writes = std::any_of(s.commands.begin(), s.commands.end(), [](const command& c) {
+        return std::strcmp(c.what->name, "shot") == 0 && c.name[0] != '/';
+    });
     struct stat info;
     const char* problem = nullptr;
     if (stat(folder.c_str(), &info) != 0)
         problem = std::strerror(errno);
     else if (!S_ISDIR(info.st_mode))
         problem = "not a folder";
-    else if (access(folder.c_str(), W_OK | X_OK) != 0)
+    else if (writes && access(folder.c_str(), W_OK | X_OK) != 0)
         problem = std::strerror(errno);
     if (!problem) return true;
     std::fprintf(stderr, "kolikkari-drive: --shots %s: %s\n", folder.c_str(), problem);
@@ -731,9 +737,9 @@ int main(int argc, char** argv) {
     } guard;
     int at = 1;
     if (int ended = read_options(argc, argv, d, &at); ended >= 0) return ended;
-    if (d.shots_given && !shots_folder_usable(d.shots_directory)) return 2;
     script s;
     if (!read_script(argv[at], s)) return 2;
+    if (d.shots_given && !shots_folder_usable(d.shots_directory, s)) return 2;
     d.session.arguments.assign(argv + at + 2, argv + argc);
     std::string reason;
     bool started = d.session.start(argv[at + 1], s.start_hundredths, &reason);

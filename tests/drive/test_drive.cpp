@@ -573,11 +573,12 @@ TEST(program, the_words_after_it_are_its_arguments) {
 
 // ---------------------------------------------------------------- the shots folder
 
-// A --shots folder that cannot take a shot is refused before the script is
-// read or anything runs: this script would be refused itself, and run nothing.
+// A --shots folder that cannot take the script's shots is refused before the
+// program starts: the shot at the end of a long wait is never reached.
 TEST(options, a_shots_folder_that_cannot_be_written_is_refused_first) {
     std::string folder = fresh_folder();
-    write_file(folder + "/test.drive", "jump 5\n");
+    write_file(folder + "/test.drive", "run 36000\nshot late\n");
+    write_file(folder + "/no-shot.drive", "mode 13h\n");
     write_file(folder + "/a-file", "");
     ASSERT_EQ(mkdir((folder + "/read-only").c_str(), 0555), 0);
     struct shots_case {
@@ -598,4 +599,13 @@ TEST(options, a_shots_folder_that_cannot_be_written_is_refused_first) {
         EXPECT_EQ(r.exit_code, 2);
         EXPECT_EQ(r.err, c.message);
     }
+    // A script without a shot may name a folder it cannot write into.
+    run_result reads =
+        run_in(folder, "'" + build_path("kolikkari-drive") + "' --shots read-only no-shot.drive '" +
+                           build_path("rahvik") + "'");
+    EXPECT_EQ(reads.exit_code, 0) << reads.err;
+    EXPECT_EQ(run_in(folder, "'" + build_path("kolikkari-drive") +
+                                 "' --shots missing no-shot.drive '" + build_path("rahvik") + "'")
+                  .exit_code,
+              2);
 }
