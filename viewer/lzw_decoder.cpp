@@ -55,6 +55,7 @@ constexpr int joined_size = 4096;
 static uint8_t joined_data[joined_size + 8];
 static int data_end;
 static bool data_ended;
+static const uint8_t* data_limit; // joined_data + data_end
 static text block_bytes;
 
 int16_t pixel_x;
@@ -182,6 +183,7 @@ static void read_sub_blocks(const uint8_t*& next) {
         data_end += length;
     }
     std::memset(joined_data + data_end, 0, 8);
+    data_limit = joined_data + data_end;
 }
 
 // The bit reader, local to the decoding loop so that it can live in
@@ -192,9 +194,6 @@ struct bit_reader {
     int bits_left = 0;
     const uint8_t* next_byte = joined_data;
 };
-// The end of the bytes read; in memory, where the loop compares with it
-// without holding a register for it.
-static const uint8_t* data_limit;
 
 static void flush_decoded(int count);
 
@@ -204,7 +203,6 @@ static void flush_decoded(int count);
 // Taken and given back by value, so that the reader stays in registers.
 [[gnu::noinline]] static bit_reader refill_slowly(bit_reader r, int width, int decoded_count) {
     if (!data_ended) read_sub_blocks(r.next_byte);
-    data_limit = joined_data + data_end;
     if (data_limit - r.next_byte >= 8) {
         uint64_t eight;
         std::memcpy(&eight, r.next_byte, 8);
@@ -225,22 +223,39 @@ static void flush_decoded(int count);
     return r;
 }
 
-// The next code, lowest bits first, by shifts and a mask. With 8 bytes in hand
-// the buffer is topped up to 56 bits or more, every code, without a branch.
-static inline int read_code(bit_reader& r, int width, int decoded_count) {
-    if (data_limit - r.next_byte < 8) {
-        r = refill_slowly(r, width, decoded_count);
-    } else {
-        uint64_t eight;
-        std::memcpy(&eight, r.next_byte, 8);
-        r.bit_buffer |= eight << r.bits_left;
-        r.next_byte += (63 - r.bits_left) >> 3;
-        r.bits_left |= 56;
-    }
+// The next code, lowest bits first, by shifts and a mask, with 8 bytes in
+// hand: the buffer is topped up to 56 bits or more, every code, without a
+// branch. The loop takes no more codes this way than codes_in_hand allows.
+static inline int read_code(bit_reader& r, int width) {
+    uint64_t eight;
+    std::memcpy(&eight, r.next_byte, 8);
+    r.bit_buffer |= eight << r.bits_left;
+    r.next_byte += (63 - r.bits_left) >> 3;
+    r.bits_left |= 56;
     int code = static_cast<int>(r.bit_buffer & ((uint64_t{1} << width) - 1));
     r.bit_buffer >>= width;
     r.bits_left -= width;
     return code;
+}
+
+// The same, looking at the end of the bytes read first.
+static inline int read_code_checked(bit_reader& r, int width, int decoded_count) {
+    if (data_limit - r.next_byte < 8) {
+        r = refill_slowly(r, width, decoded_count);
+        int code = static_cast<int>(r.bit_buffer & ((uint64_t{1} << width) - 1));
+        r.bit_buffer >>= width;
+        r.bits_left -= width;
+        return code;
+    }
+    return read_code(r, width);
+}
+
+// How many codes read_code may take from here without passing the bytes
+// read: a code takes at most 12 bits, and each top-up reads 8 bytes ahead of
+// the bits still in the buffer.
+static int codes_in_hand(const bit_reader& r) {
+    int64_t bytes = data_limit - r.next_byte;
+    return bytes >= 16 ? static_cast<int>((bytes - 16) * 2 / 3) : 0;
 }
 
 // ---------------------------------------------------------------- decoder
@@ -333,12 +348,7 @@ static void decode_codes() {
     uint8_t* const out = decoded_pixels;
     int n = 0; // pixels in decoded_pixels
     laid = 0;
-    // Where the run must go to the raster writer: full, or at the bottom.
-    auto run_limit = [&] {
-        return laid +
-               static_cast<int>(std::min<int64_t>(run_size, pixels_to_bottom - pixels_laid_out));
-    };
-    limit = run_limit();
+    limit = 0;
     auto finish = [&] {
         next_free_code = static_cast<int16_t>(next_free);
         code_width = static_cast<int16_t>(width);
@@ -365,32 +375,45 @@ static void decode_codes() {
     };
     // The data starts in the state right after a clear code, whether or not
     // its first code is one: encoders that leave it out mean exactly that.
-    int code = read_code(r, width, n);
+    int code = read_code_checked(r, width, n);
     for (;;) {
         while (code == clear) {
             next_free = first_free;
             width = start_width;
-            code = read_code(r, width, n);
+            code = read_code_checked(r, width, n);
         }
         // Only a root code can start the table again.
         if (code >= clear) return finish();
         previous = code;
         out[n++] = static_cast<uint8_t>(code);
+        limit = n; // the codes in hand are counted again
         for (;;) {
-            if (n >= limit) {
-                flush_decoded(n);
-                laid = n;
-                if (pixels_laid_out >= pixels_to_bottom) return finish();
-                if (n >= history_size) {
-                    // Only the newest pixels stay as the strings' source.
-                    int moved = n - history_kept;
-                    std::memmove(out, out + moved, history_kept);
-                    for (int32_t& at : string_at) at = std::max(at - moved, -1);
-                    n = laid = history_kept;
+            if (n < limit) {
+                code = read_code(r, width);
+            } else {
+                // The run to the raster writer when it is full or at the
+                // bottom; more sub-blocks when few bytes are left; then the
+                // next look, after no more pixels than the run has room for
+                // and no more codes than the bytes in hand.
+                if (n - laid >= run_size || pixels_laid_out + (n - laid) >= pixels_to_bottom) {
+                    flush_decoded(n);
+                    laid = n;
+                    if (pixels_laid_out >= pixels_to_bottom) return finish();
+                    if (n >= history_size) {
+                        // Only the newest pixels stay as the strings' source.
+                        int moved = n - history_kept;
+                        std::memmove(out, out + moved, history_kept);
+                        for (int32_t& at : string_at) at = std::max(at - moved, -1);
+                        n = laid = history_kept;
+                    }
                 }
-                limit = run_limit();
+                if (!data_ended && data_limit - r.next_byte < joined_size / 4)
+                    read_sub_blocks(r.next_byte);
+                int in_hand = codes_in_hand(r);
+                limit = static_cast<int>(std::min<int64_t>(
+                    {laid + run_size, laid + pixels_to_bottom - pixels_laid_out, n + in_hand}));
+                code = in_hand > 0 ? read_code(r, width) : read_code_checked(r, width, n);
             }
-            code = read_code(r, width, n);
             uint8_t* to = out + n;
             if (code < clear) {
                 // A root: one pixel, the commonest string of all.
