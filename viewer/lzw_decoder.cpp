@@ -14,14 +14,12 @@
 
 int16_t prefix_table[table_size];
 int16_t suffix_table[table_size];
-// Each entry's string lies in the pixels decoded before it: string_at is
-// where it starts there (where it was decoded last) in decoded_pixels,
-// negative once moved out, and
-// string_length its length. A string still in decoded_pixels is copied from
-// there, 16 pixels at a time; an older one is followed back through
-// prefix_table, a pixel at a time.
-int32_t string_at[table_size];
-uint16_t string_length[table_size];
+// Each entry's string lies in the pixels decoded before it: its place says
+// where it starts in decoded_pixels (negative once moved out) and how long
+// it is, in one word with one store. A string still in decoded_pixels is
+// copied from there, 16 pixels at a time; an older one is followed back
+// through prefix_table, a pixel at a time.
+string_place string_places[table_size];
 
 // The decoded pixels: those not laid out yet behind the ones already laid
 // out, which stay as the strings' source until the run is moved down to keep
@@ -301,7 +299,7 @@ void prepare_decoder() {
     block_bytes.reserve(largest_sub_block);
 
     for (int root = 0; root < first_free_code; ++root) {
-        string_length[root] = 1;
+        string_places[root].length = 1;
     }
     row_pixel_count = 0;
     pixel_x = h.image_left;
@@ -356,7 +354,7 @@ static void decode_codes() {
         previous_code = static_cast<int16_t>(previous);
         // The previous string's first pixel: the previous code's pixels are the
         // last decoded.
-        int previous_length = string_length[previous];
+        int previous_length = string_places[previous].length;
         first_pixel = previous_length <= n ? out[n - previous_length] : 0;
         flush_decoded(n);
     };
@@ -365,9 +363,9 @@ static void decode_codes() {
     // reaches 2^width.
     auto add_entry = [&](int start, int pixel) {
         if (next_free >= table_size) return;
-        int previous_length = string_length[previous];
-        string_at[next_free] = start - previous_length;
-        string_length[next_free] = static_cast<uint16_t>(previous_length + 1);
+        int previous_length = string_places[previous].length;
+        string_places[next_free] = {start - previous_length,
+                                    static_cast<uint16_t>(previous_length + 1)};
         prefix_table[next_free] = static_cast<int16_t>(previous);
         suffix_table[next_free] = static_cast<int16_t>(pixel);
         ++next_free;
@@ -403,7 +401,7 @@ static void decode_codes() {
                         // Only the newest pixels stay as the strings' source.
                         int moved = n - history_kept;
                         std::memmove(out, out + moved, history_kept);
-                        for (int32_t& at : string_at) at = std::max(at - moved, -1);
+                        for (string_place& p : string_places) p.at = std::max(p.at - moved, -1);
                         n = laid = history_kept;
                     }
                 }
@@ -429,16 +427,17 @@ static void decode_codes() {
             if (code == next_free) {
                 // Not in the table yet: the previous string, the last pixels
                 // decoded, followed by its own first pixel.
-                length = string_length[previous];
+                length = string_places[previous].length;
                 if (length >= longest_string) return finish();
                 const uint8_t* from = to - length;
                 copy_string(to, from, length);
                 to[length] = *from;
                 ++length;
             } else {
-                length = string_length[code];
+                string_place place = string_places[code];
+                length = place.length;
                 if (length > longest_string) return finish(); // a table not built by the stream
-                int back = string_at[code];
+                int back = place.at;
                 if (back >= 0 && back + length <= n) {
                     copy_string(to, out + back, length);
                 } else {
@@ -453,7 +452,7 @@ static void decode_codes() {
                 }
                 // From now on the string's newest place: what is used often
                 // stays among the pixels kept.
-                string_at[code] = n;
+                string_places[code].at = n;
             }
             add_entry(n, *to);
             n += length;
