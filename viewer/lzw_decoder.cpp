@@ -360,7 +360,7 @@ static void decode_codes() {
     };
     // Entry next_free: the previous string, which starts previous_length
     // before start, followed by pixel. The width grows once next_free
-    // reaches 2^width.
+    // reaches 2^width, up to 12 bits.
     auto add_entry = [&](int start, int pixel) {
         if (next_free >= table_size) return;
         int previous_length = string_places[previous].length;
@@ -369,7 +369,7 @@ static void decode_codes() {
         prefix_table[next_free] = static_cast<int16_t>(previous);
         suffix_table[next_free] = static_cast<int16_t>(pixel);
         ++next_free;
-        if (width < largest_code_width) width += (next_free >> width) & 1;
+        if (next_free == 1 << width && width < largest_code_width) ++width;
     };
     // The data starts in the state right after a clear code, whether or not
     // its first code is one: encoders that leave it out mean exactly that.
