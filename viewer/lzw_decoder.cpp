@@ -163,11 +163,10 @@ static void put_pixels(const uint8_t* values, int count) {
 
 // Sub-blocks after the bytes not taken yet (moved to the front of
 // joined_data) until it is nearly full or the data has ended; never a byte
-// past the sub-block of length 0.
-static void read_sub_blocks(const uint8_t*& next) {
+// past the sub-block of length 0. Returns where the bytes kept now start.
+static const uint8_t* read_sub_blocks(const uint8_t* next) {
     int kept = static_cast<int>(joined_data + data_end - next);
     std::memmove(joined_data, next, static_cast<size_t>(kept));
-    next = joined_data;
     data_end = kept;
     while (!data_ended && data_end <= joined_size - largest_sub_block) {
         int length = read_file_byte();
@@ -182,6 +181,7 @@ static void read_sub_blocks(const uint8_t*& next) {
     }
     std::memset(joined_data + data_end, 0, 8);
     data_limit = joined_data + data_end;
+    return joined_data;
 }
 
 // The bit reader, local to the decoding loop so that it can live in
@@ -200,7 +200,7 @@ static void flush_decoded(int count);
 // past the end is the run-time error, once the pixels so far are drawn.
 // Taken and given back by value, so that the reader stays in registers.
 [[gnu::noinline]] static bit_reader refill_slowly(bit_reader r, int width, int decoded_count) {
-    if (!data_ended) read_sub_blocks(r.next_byte);
+    if (!data_ended) r.next_byte = read_sub_blocks(r.next_byte);
     if (data_limit - r.next_byte >= 8) {
         uint64_t eight;
         std::memcpy(&eight, r.next_byte, 8);
@@ -406,7 +406,7 @@ static void decode_codes() {
                     }
                 }
                 if (!data_ended && data_limit - r.next_byte < joined_size / 4)
-                    read_sub_blocks(r.next_byte);
+                    r.next_byte = read_sub_blocks(r.next_byte);
                 int in_hand = codes_in_hand(r);
                 limit = static_cast<int>(std::min<int64_t>(
                     {laid + run_size, laid + pixels_to_bottom - pixels_laid_out, n + in_hand}));
