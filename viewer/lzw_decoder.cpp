@@ -30,8 +30,10 @@ constexpr int history_size = 131072;
 constexpr int history_kept = 65536;
 constexpr int copy_slack = 32;
 uint8_t decoded_pixels[history_size + run_size + longest_string + copy_slack];
-// The first of decoded_pixels not laid out yet, and where the run must go to
-// the raster writer next (full, or at the bottom): in memory, as data_limit.
+// The first of decoded_pixels not laid out yet, and how far the loop may
+// decode before it looks again (the run full, the bottom, or as many codes as
+// the bytes in hand hold): in memory, where the loop compares with it
+// without holding a register for it.
 static int laid;
 static int limit;
 
@@ -45,10 +47,10 @@ int16_t code_mask;
 int16_t previous_code;
 int16_t first_pixel;
 
-// The image data, its sub-blocks joined: bytes data_start to data_end of
-// joined_data are read from the file and not taken yet by the bit reader;
-// data_ended once the sub-block of length 0 (or the end of the file) is read.
-// 8 bytes of room behind them, so that the bit reader may load 8 at once.
+// The image data, its sub-blocks joined: joined_data up to data_end is read
+// from the file, from the bit reader's next byte on not taken yet; data_ended
+// once the sub-block of length 0 (or the end of the file) is read. 8 bytes of
+// room behind, so that the bit reader may load 8 at once.
 constexpr int joined_size = 4096;
 static uint8_t joined_data[joined_size + 8];
 static int data_end;
