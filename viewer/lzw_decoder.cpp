@@ -14,14 +14,12 @@
 
 int16_t prefix_table[table_size];
 int16_t suffix_table[table_size];
-// Each entry's string lies in the pixels decoded before it: string_at is
-// where it starts there (where it was decoded last) in decoded_pixels,
-// negative once moved out, and
-// string_length its length. A string still in decoded_pixels is copied from
-// there, 16 pixels at a time; an older one is followed back through
-// prefix_table, a pixel at a time.
-int32_t string_at[table_size];
-uint16_t string_length[table_size];
+// Each entry's string lies in the pixels decoded before it: its place says
+// where it starts in decoded_pixels (negative once moved out) and how long
+// it is, in one word with one store. A string still in decoded_pixels is
+// copied from there, 16 pixels at a time; an older one is followed back
+// through prefix_table, a pixel at a time.
+string_place string_places[table_size];
 
 // The decoded pixels: those not laid out yet behind the ones already laid
 // out, which stay as the strings' source until the run is moved down to keep
@@ -32,8 +30,10 @@ constexpr int history_size = 131072;
 constexpr int history_kept = 65536;
 constexpr int copy_slack = 32;
 uint8_t decoded_pixels[history_size + run_size + longest_string + copy_slack];
-// The first of decoded_pixels not laid out yet, and where the run must go to
-// the raster writer next (full, or at the bottom): in memory, as data_limit.
+// The first of decoded_pixels not laid out yet, and how far the loop may
+// decode before it looks again (the run full, the bottom, or as many codes as
+// the bytes in hand hold): in memory, where the loop compares with it
+// without holding a register for it.
 static int laid;
 static int limit;
 
@@ -47,14 +47,15 @@ int16_t code_mask;
 int16_t previous_code;
 int16_t first_pixel;
 
-// The image data, its sub-blocks joined: bytes data_start to data_end of
-// joined_data are read from the file and not taken yet by the bit reader;
-// data_ended once the sub-block of length 0 (or the end of the file) is read.
-// 8 bytes of room behind them, so that the bit reader may load 8 at once.
+// The image data, its sub-blocks joined: joined_data up to data_end is read
+// from the file, from the bit reader's next byte on not taken yet; data_ended
+// once the sub-block of length 0 (or the end of the file) is read. 8 bytes of
+// room behind, so that the bit reader may load 8 at once.
 constexpr int joined_size = 4096;
 static uint8_t joined_data[joined_size + 8];
 static int data_end;
 static bool data_ended;
+static const uint8_t* data_limit; // joined_data + data_end
 static text block_bytes;
 
 int16_t pixel_x;
@@ -164,11 +165,10 @@ static void put_pixels(const uint8_t* values, int count) {
 
 // Sub-blocks after the bytes not taken yet (moved to the front of
 // joined_data) until it is nearly full or the data has ended; never a byte
-// past the sub-block of length 0.
-static void read_sub_blocks(const uint8_t*& next) {
+// past the sub-block of length 0. Returns where the bytes kept now start.
+static const uint8_t* read_sub_blocks(const uint8_t* next) {
     int kept = static_cast<int>(joined_data + data_end - next);
     std::memmove(joined_data, next, static_cast<size_t>(kept));
-    next = joined_data;
     data_end = kept;
     while (!data_ended && data_end <= joined_size - largest_sub_block) {
         int length = read_file_byte();
@@ -182,6 +182,8 @@ static void read_sub_blocks(const uint8_t*& next) {
         data_end += length;
     }
     std::memset(joined_data + data_end, 0, 8);
+    data_limit = joined_data + data_end;
+    return joined_data;
 }
 
 // The bit reader, local to the decoding loop so that it can live in
@@ -192,9 +194,6 @@ struct bit_reader {
     int bits_left = 0;
     const uint8_t* next_byte = joined_data;
 };
-// The end of the bytes read; in memory, where the loop compares with it
-// without holding a register for it.
-static const uint8_t* data_limit;
 
 static void flush_decoded(int count);
 
@@ -203,8 +202,7 @@ static void flush_decoded(int count);
 // past the end is the run-time error, once the pixels so far are drawn.
 // Taken and given back by value, so that the reader stays in registers.
 [[gnu::noinline]] static bit_reader refill_slowly(bit_reader r, int width, int decoded_count) {
-    if (!data_ended) read_sub_blocks(r.next_byte);
-    data_limit = joined_data + data_end;
+    if (!data_ended) r.next_byte = read_sub_blocks(r.next_byte);
     if (data_limit - r.next_byte >= 8) {
         uint64_t eight;
         std::memcpy(&eight, r.next_byte, 8);
@@ -225,22 +223,39 @@ static void flush_decoded(int count);
     return r;
 }
 
-// The next code, lowest bits first, by shifts and a mask. With 8 bytes in hand
-// the buffer is topped up to 56 bits or more, every code, without a branch.
-static inline int read_code(bit_reader& r, int width, int decoded_count) {
-    if (data_limit - r.next_byte < 8) {
-        r = refill_slowly(r, width, decoded_count);
-    } else {
-        uint64_t eight;
-        std::memcpy(&eight, r.next_byte, 8);
-        r.bit_buffer |= eight << r.bits_left;
-        r.next_byte += (63 - r.bits_left) >> 3;
-        r.bits_left |= 56;
-    }
+// The next code, lowest bits first, by shifts and a mask, with 8 bytes in
+// hand: the buffer is topped up to 56 bits or more, every code, without a
+// branch. The loop takes no more codes this way than codes_in_hand allows.
+static inline int read_code(bit_reader& r, int width) {
+    uint64_t eight;
+    std::memcpy(&eight, r.next_byte, 8);
+    r.bit_buffer |= eight << r.bits_left;
+    r.next_byte += (63 - r.bits_left) >> 3;
+    r.bits_left |= 56;
     int code = static_cast<int>(r.bit_buffer & ((uint64_t{1} << width) - 1));
     r.bit_buffer >>= width;
     r.bits_left -= width;
     return code;
+}
+
+// The same, looking at the end of the bytes read first.
+static inline int read_code_checked(bit_reader& r, int width, int decoded_count) {
+    if (data_limit - r.next_byte < 8) {
+        r = refill_slowly(r, width, decoded_count);
+        int code = static_cast<int>(r.bit_buffer & ((uint64_t{1} << width) - 1));
+        r.bit_buffer >>= width;
+        r.bits_left -= width;
+        return code;
+    }
+    return read_code(r, width);
+}
+
+// How many codes read_code may take from here without passing the bytes
+// read: a code takes at most 12 bits, and each top-up reads 8 bytes ahead of
+// the bits still in the buffer.
+static int codes_in_hand(const bit_reader& r) {
+    int64_t bytes = data_limit - r.next_byte;
+    return bytes >= 16 ? static_cast<int>((bytes - 16) * 2 / 3) : 0;
 }
 
 // ---------------------------------------------------------------- decoder
@@ -286,7 +301,7 @@ void prepare_decoder() {
     block_bytes.reserve(largest_sub_block);
 
     for (int root = 0; root < first_free_code; ++root) {
-        string_length[root] = 1;
+        string_places[root].length = 1;
     }
     row_pixel_count = 0;
     pixel_x = h.image_left;
@@ -333,12 +348,7 @@ static void decode_codes() {
     uint8_t* const out = decoded_pixels;
     int n = 0; // pixels in decoded_pixels
     laid = 0;
-    // Where the run must go to the raster writer: full, or at the bottom.
-    auto run_limit = [&] {
-        return laid +
-               static_cast<int>(std::min<int64_t>(run_size, pixels_to_bottom - pixels_laid_out));
-    };
-    limit = run_limit();
+    limit = 0;
     auto finish = [&] {
         next_free_code = static_cast<int16_t>(next_free);
         code_width = static_cast<int16_t>(width);
@@ -346,51 +356,64 @@ static void decode_codes() {
         previous_code = static_cast<int16_t>(previous);
         // The previous string's first pixel: the previous code's pixels are the
         // last decoded.
-        int previous_length = string_length[previous];
+        int previous_length = string_places[previous].length;
         first_pixel = previous_length <= n ? out[n - previous_length] : 0;
         flush_decoded(n);
     };
     // Entry next_free: the previous string, which starts previous_length
     // before start, followed by pixel. The width grows once next_free
-    // reaches 2^width.
+    // reaches 2^width, up to 12 bits.
     auto add_entry = [&](int start, int pixel) {
         if (next_free >= table_size) return;
-        int previous_length = string_length[previous];
-        string_at[next_free] = start - previous_length;
-        string_length[next_free] = static_cast<uint16_t>(previous_length + 1);
+        int previous_length = string_places[previous].length;
+        string_places[next_free] = {start - previous_length,
+                                    static_cast<uint16_t>(previous_length + 1)};
         prefix_table[next_free] = static_cast<int16_t>(previous);
         suffix_table[next_free] = static_cast<int16_t>(pixel);
         ++next_free;
-        if (width < largest_code_width) width += (next_free >> width) & 1;
+        if (next_free == 1 << width && width < largest_code_width) ++width;
     };
     // The data starts in the state right after a clear code, whether or not
     // its first code is one: encoders that leave it out mean exactly that.
-    int code = read_code(r, width, n);
+    int code = read_code_checked(r, width, n);
     for (;;) {
         while (code == clear) {
             next_free = first_free;
             width = start_width;
-            code = read_code(r, width, n);
+            code = read_code_checked(r, width, n);
         }
         // Only a root code can start the table again.
         if (code >= clear) return finish();
         previous = code;
         out[n++] = static_cast<uint8_t>(code);
+        limit = n; // the codes in hand are counted again
         for (;;) {
-            if (n >= limit) {
-                flush_decoded(n);
-                laid = n;
-                if (pixels_laid_out >= pixels_to_bottom) return finish();
-                if (n >= history_size) {
-                    // Only the newest pixels stay as the strings' source.
-                    int moved = n - history_kept;
-                    std::memmove(out, out + moved, history_kept);
-                    for (int32_t& at : string_at) at = std::max(at - moved, -1);
-                    n = laid = history_kept;
+            if (n < limit) {
+                code = read_code(r, width);
+            } else {
+                // The run to the raster writer when it is full or at the
+                // bottom; more sub-blocks when few bytes are left; then the
+                // next look, after no more pixels than the run has room for
+                // and no more codes than the bytes in hand.
+                if (n - laid >= run_size || pixels_laid_out + (n - laid) >= pixels_to_bottom) {
+                    flush_decoded(n);
+                    laid = n;
+                    if (pixels_laid_out >= pixels_to_bottom) return finish();
+                    if (n >= history_size) {
+                        // Only the newest pixels stay as the strings' source.
+                        int moved = n - history_kept;
+                        std::memmove(out, out + moved, history_kept);
+                        for (string_place& p : string_places) p.at = std::max(p.at - moved, -1);
+                        n = laid = history_kept;
+                    }
                 }
-                limit = run_limit();
+                if (!data_ended && data_limit - r.next_byte < joined_size / 4)
+                    r.next_byte = read_sub_blocks(r.next_byte);
+                int in_hand = codes_in_hand(r);
+                limit = static_cast<int>(std::min<int64_t>(
+                    {laid + run_size, laid + pixels_to_bottom - pixels_laid_out, n + in_hand}));
+                code = in_hand > 0 ? read_code(r, width) : read_code_checked(r, width, n);
             }
-            code = read_code(r, width, n);
             uint8_t* to = out + n;
             if (code < clear) {
                 // A root: one pixel, the commonest string of all.
@@ -406,16 +429,17 @@ static void decode_codes() {
             if (code == next_free) {
                 // Not in the table yet: the previous string, the last pixels
                 // decoded, followed by its own first pixel.
-                length = string_length[previous];
+                length = string_places[previous].length;
                 if (length >= longest_string) return finish();
                 const uint8_t* from = to - length;
                 copy_string(to, from, length);
                 to[length] = *from;
                 ++length;
             } else {
-                length = string_length[code];
+                string_place place = string_places[code];
+                length = place.length;
                 if (length > longest_string) return finish(); // a table not built by the stream
-                int back = string_at[code];
+                int back = place.at;
                 if (back >= 0 && back + length <= n) {
                     copy_string(to, out + back, length);
                 } else {
@@ -430,7 +454,7 @@ static void decode_codes() {
                 }
                 // From now on the string's newest place: what is used often
                 // stays among the pixels kept.
-                string_at[code] = n;
+                string_places[code].at = n;
             }
             add_entry(n, *to);
             n += length;

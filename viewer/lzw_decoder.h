@@ -11,13 +11,16 @@ constexpr int largest_code_width = 12;
 constexpr int largest_min_code_size = largest_code_width - 1;
 
 // String table; never cleared, only overwritten. prefix_table and
-// suffix_table hold each entry as the stream builds it; string_at (where the
-// string starts among the image's decoded pixels) and string_length let the
+// suffix_table hold each entry as the stream builds it; string_places (where
+// the string starts among the image's decoded pixels, and its length) let the
 // decoder copy a string from where it was decoded before.
 extern int16_t prefix_table[table_size];
 extern int16_t suffix_table[table_size];
-extern int32_t string_at[table_size];
-extern uint16_t string_length[table_size];
+struct string_place {
+    int32_t at; // in decoded_pixels; negative once moved out of it
+    uint16_t length;
+};
+extern string_place string_places[table_size];
 // Decoded pixels on their way to the raster writer.
 extern uint8_t decoded_pixels[];
 

@@ -25,6 +25,7 @@ struct open_file {
 constexpr size_t read_ahead_size = 65536;
 constexpr int file_numbers = 256; // 1 to 255 are usable
 static open_file files[file_numbers];
+static int highest_open = 0; // no number above it is open
 
 // The message of a refused open or read, from the system's reason.
 static const char* access_message(int error) {
@@ -107,6 +108,7 @@ void open_binary(const text& name, int file_number, bool create_missing) {
     if (handle < 0) fail("Too many files");
     file.handle = handle;
     file.position = 0;
+    highest_open = std::max(highest_open, file_number);
 }
 
 // Fills n bytes from the read position; what the file does not have is zero.
@@ -156,12 +158,13 @@ int16_t read_word(int file_number) {
 
 void close_all_files() {
     mark_pending_change(); // the program's end is the last chance to show its stores
-    for (open_file& file : files)
-        if (file.handle >= 0) {
+    for (int number = 1; number <= highest_open; ++number)
+        if (open_file& file = files[number]; file.handle >= 0) {
             close(file.handle);
             file.handle = -1;
             file.position = 0;
             file.ahead_start = 0;
             file.ahead_length = 0;
         }
+    highest_open = 0;
 }

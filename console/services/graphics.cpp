@@ -89,17 +89,19 @@ void load_dac(uint16_t port, uint8_t value) {
         m.dac_write_index = value;
         m.dac_component = 0;
         break;
-    case 0x3C9:
-        if (m.dac_component > 2) m.dac_component = 0; // as the block holds it: anything
-        m.dac[m.dac_write_index][m.dac_component] = value & 63;
-        if (++m.dac_component == 3) {
-            m.dac_component = 0;
-            ++m.dac_write_index;
-        }
+    case 0x3C9: {
+        // Without a branch on the component: a palette is 768 of these in a row.
+        unsigned index = m.dac_write_index, component = m.dac_component;
+        if (component > 2) component = 0; // as the block holds it: anything
+        m.dac[index][component] = value & 63;
+        bool wrapped = component == 2;
+        m.dac_component = static_cast<uint8_t>(wrapped ? 0 : component + 1);
+        m.dac_write_index = static_cast<uint8_t>(index + wrapped);
         // Shown, like the pixels, at the next file read, poll or drawn cell:
         // a palette of 768 values is one change, not 768.
         mark_change_later();
         break;
+    }
     default: break; // 3C7h selects a read position: nothing to see
     }
 }

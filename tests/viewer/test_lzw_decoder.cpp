@@ -211,10 +211,9 @@ static void decode_planted(viewer_test& t, int length_of_7, const std::vector<lz
     set_video_segment(0xA000);
     std::fill(std::begin(t.m->frame_buffer), std::end(t.m->frame_buffer), marker);
     prepare_decoder();
-    prefix_table[6] = 7, suffix_table[6] = 1, string_length[6] = 16;
+    prefix_table[6] = 7, suffix_table[6] = 1, string_places[6] = {-1, 16};
     prefix_table[7] = 6, suffix_table[7] = 2;
-    string_length[7] = static_cast<uint16_t>(length_of_7);
-    string_at[7] = -1;
+    string_places[7] = {-1, static_cast<uint16_t>(length_of_7)};
     next_free_code = 8;
     run_decoder();
 }
