@@ -72,8 +72,8 @@ expect_size() {
 sleep 2.5 # the shots' note goes
 xdotool key alt+Return
 expect_size 1280 1024 "in full screen under openbox"
-shows_screen "$run/expected/title.png" "$run/shot-full.png" 1 ||
-    fail "in full screen under openbox the title was not drawn within a second: $verdict"
+shows_screen "$run/expected/title.png" "$run/shot-full.png" "$at_once" ||
+    fail "in full screen under openbox the title was not drawn within $at_once s: $verdict"
 xdotool key alt+Return
 expect_size 640 480 "back from full screen under openbox"
 
