@@ -405,8 +405,6 @@ static bool open_window(display& d, std::string* reason) {
     }
     d.picture.window = d.window;
     d.picture.renderer = r;
-    // After the renderer, which may make the window anew for OpenGL.
-    set_icon(d.window);
     // The picture at 1x, unless the desktop is smaller.
     SDL_SetWindowMinimumSize(d.window, std::min(window_unit_width, size.width),
                              std::min(window_unit_height, size.height));
@@ -547,6 +545,9 @@ static void display_main() {
     }
     start_beeper(d.sound, *m);
     report_start(start_state::open, std::string());
+    // After the renderer, which may make the window anew for OpenGL; and
+    // after the start, since painting it is no part of the first frame.
+    set_icon(d.window);
     d.x_connection = find_x_connection(d.window);
     if (d.x_connection >= 0) watch_x_server(*m);
     display_loop(d);
