@@ -19,7 +19,8 @@ run_packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
                xvfb xauth xdotool x11-utils imagemagick libxtst-dev clang libclang-rt-14-dev
                libvterm-dev libfaketime golang-1.19-src
-               dpkg-dev lintian desktop-file-utils appstream man-db groff mandoc librsvg2-bin)
+               dpkg-dev lintian desktop-file-utils appstream man-db groff mandoc librsvg2-bin
+               openbox)
 
 install_missing() {
     local missing=()

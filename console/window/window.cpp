@@ -405,8 +405,6 @@ static bool open_window(display& d, std::string* reason) {
     }
     d.picture.window = d.window;
     d.picture.renderer = r;
-    // After the renderer, which may make the window anew for OpenGL.
-    set_icon(d.window);
     // The picture at 1x, unless the desktop is smaller.
     SDL_SetWindowMinimumSize(d.window, std::min(window_unit_width, size.width),
                              std::min(window_unit_height, size.height));
@@ -452,7 +450,12 @@ static uint64_t wait_before_next_look(const display& d, uint64_t now, uint64_t n
     uint64_t wait = wait_before_look(d.look, now);
     if (wait == answer_watch_ms) return wait;
     if (now < d.lively_until) wait = std::min(wait, d.frame_ms);
-    if (d.m->mode == video_mode::text && d.m->cursor_visible)
+    // The picture as last drawn tells the mode: the machine's mode byte is
+    // the program's to change at any time.
+    const screen_image& shown = d.picture.image;
+    bool text_shown = shown.width == text_columns * text_cell_width &&
+                      shown.height == text_rows * text_cell_height;
+    if (text_shown && d.m->cursor_visible)
         wait = std::min(wait, cursor_blink_ms - now % cursor_blink_ms);
     if (next_frame > now && next_frame - now < wait) wait = next_frame - now;
     if (d.note_until > now) wait = std::min(wait, d.note_until - now);
@@ -542,6 +545,9 @@ static void display_main() {
     }
     start_beeper(d.sound, *m);
     report_start(start_state::open, std::string());
+    // After the renderer, which may make the window anew for OpenGL; and
+    // after the start, since painting it is no part of the first frame.
+    set_icon(d.window);
     d.x_connection = find_x_connection(d.window);
     if (d.x_connection >= 0) watch_x_server(*m);
     display_loop(d);

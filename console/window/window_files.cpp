@@ -11,6 +11,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -92,12 +93,17 @@ void run_for_at_most(int wait_ms, std::function<void()> job) {
         bool done = false;
     };
     auto line = std::make_shared<finish_line>();
-    std::thread worker([line, job = std::move(job)] {
-        job();
-        std::lock_guard<std::mutex> lock(line->mutex);
-        line->done = true;
-        line->reached.notify_all();
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([line, job = std::move(job)] {
+            job();
+            std::lock_guard<std::mutex> lock(line->mutex);
+            line->done = true;
+            line->reached.notify_all();
+        });
+    } catch (const std::system_error&) {
+        return; // no thread to be had: the job is left undone
+    }
     std::unique_lock<std::mutex> lock(line->mutex);
     bool done = line->reached.wait_for(lock, std::chrono::milliseconds(wait_ms),
                                        [&] { return line->done; });

@@ -24,5 +24,5 @@ bool make_folder_under(const std::string& base, const std::string& folder, std::
 bool inside_folder(const std::string& path, const std::string& base);
 // Runs job on a thread of its own and waits at most wait_ms for it; a job
 // still running then is left to finish on its own (or end with the process),
-// so job must own what it uses.
+// so job must own what it uses. Where no thread can be started, job is not run.
 void run_for_at_most(int wait_ms, std::function<void()> job);

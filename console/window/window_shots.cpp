@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "png_file.h"
@@ -148,7 +149,13 @@ bool start_saving(shot_saver& s, shot_kind kind, screen_image pc, seen_picture s
     s.state->pc = std::move(pc);
     s.state->seen = std::move(seen);
     s.state->wake_descriptor = wake_descriptor;
-    s.thread = std::thread(save_in_background, s.state);
+    try {
+        s.thread = std::thread(save_in_background, s.state);
+    } catch (const std::system_error&) {
+        // No thread to be had: said as an outcome, at the next look.
+        s.state->outcome = refused("no thread could be started to write it", "no thread");
+        s.state->done = true;
+    }
     return true;
 }
 
@@ -159,7 +166,7 @@ bool take_outcome(shot_saver& s, shot_outcome* outcome) {
         if (!s.state->done) return false;
         *outcome = std::move(s.state->outcome);
     }
-    s.thread.join();
+    if (s.thread.joinable()) s.thread.join();
     s.state.reset();
     return true;
 }
@@ -173,10 +180,12 @@ bool leave_saver(shot_saver& s, int wait_ms, shot_outcome* outcome) {
                                           [&] { return s.state->done; });
         if (done) *outcome = std::move(s.state->outcome);
     }
-    if (done)
-        s.thread.join();
-    else
-        s.thread.detach();
+    if (s.thread.joinable()) {
+        if (done)
+            s.thread.join();
+        else
+            s.thread.detach();
+    }
     s.state.reset();
     return done;
 }

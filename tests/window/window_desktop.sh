@@ -137,7 +137,12 @@ import -window "$window" "$run/before-note.png"
 [ "$(yellow_in "$run/before-note.png")" -eq 0 ] || fail "the warning has the note's yellow already"
 xdotool windowfocus --sync "$window" key ctrl+F5
 lines_within 1
-import -window "$window" "$run/note.png"
+# The note comes with the next frame after the line.
+for _ in $(seq 20); do
+    import -window "$window" "$run/note.png"
+    [ "$(yellow_in "$run/note.png")" -gt 100 ] && break
+    sleep 0.05
+done
 pc=$(ls "$folder"/*-pc.png 2>/dev/null) || true
 [ -n "$pc" ] && [ -z "$(ls "$folder"/*-window.png 2>/dev/null)" ] ||
     fail "Ctrl-F5 should save the PC's picture alone: $(ls "$folder")"
@@ -176,8 +181,8 @@ shows_screen "$run/expected/title.png" "$run/title-window.png" 10 ||
     fail "the window never showed the title: $verdict"
 xdotool windowfocus --sync "$window" key alt+Return
 expect_size 1280 1024 "after Alt-Enter"
-shows_screen "$run/expected/title.png" "$run/title-full.png" 1 ||
-    fail "in full screen the title was not drawn within a second: $verdict"
+shows_screen "$run/expected/title.png" "$run/title-full.png" "$at_once" ||
+    fail "in full screen the title was not drawn within $at_once s: $verdict"
 xdotool key alt+Return
 expect_size 640 480 "after Alt-Enter twice"
 stop_rahvik

@@ -6,7 +6,8 @@
 # (a launcher gives it no terminal, here /dev/null). The window must show the
 # screen the driver draws with --console, still after two seconds; a key ends
 # tauluri with exit code 0. tauluri on a PNG writes "Bad screen descriptor."
-# and ends at once: the window stays, the line on it, until a key or a close.
+# and ends at once: the window stays, the line on it, until a key, a close or
+# a signal.
 set -euo pipefail
 build=$1 run=$2
 tools=$build/tests/window
@@ -57,7 +58,7 @@ grep -q "^Illegal function call in module TAULURI  at address " stderr.txt ||
 # ---------------------------------------------------------------- last words
 
 convert -size 4x4 xc:red "$run/window/picture.png"
-for how in key close; do
+for how in key close TERM; do
     "$build/tauluri" picture.png >stdout.txt 2>stderr.txt </dev/null &
     tauluri=$!
     find_window "$tauluri" || fail "no window named Kolikkari appeared for a PNG"
@@ -72,6 +73,7 @@ for how in key close; do
     case "$how" in
     key) xdotool windowfocus --sync "$window" key space ;;
     close) "$tools/close_window_request" "$window" ;;
+    TERM) kill -TERM "$tauluri" ;;
     esac
     ended_within "$tauluri" 40 0.05 || fail "after a $how the window still waits"
     status=0

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # window_shot_trouble.sh BUILD_DIR RUN_DIR (on a display: see with_display.sh)
 # Print Screen where the user's files are odd: a user-dirs.dirs that is a FIFO
-# or a link to /dev/zero is not read (the shot goes to ~/Pictures) and holds
-# nothing up, so that SIGTERM right after the key still ends rahvik within
+# or a link to /dev/zero is not read, one of 4 GiB only in part (the shot goes
+# to ~/Pictures), and none holds anything up, so that SIGTERM right after the key still ends rahvik within
 # three seconds; a home folder that does not exist is not made, and the one
 # line says there is no screenshot.
 set -euo pipefail
@@ -59,6 +59,14 @@ home=$run/zero-home
 mkdir -p "$home/.config"
 ln -s /dev/zero "$home/.config/user-dirs.dirs"
 shot_then_term "$run/zero" "$home"
+expect_pair "$home/Pictures/Kolikkari"
+
+# A regular file of 4 GiB (sparse): only its start is read, so the shot still
+# comes at once, to ~/Pictures (the start names no pictures folder).
+home=$run/huge-home
+mkdir -p "$home/.config"
+truncate -s 4G "$home/.config/user-dirs.dirs"
+shot_then_term "$run/huge" "$home"
 expect_pair "$home/Pictures/Kolikkari"
 
 # ---------------------------------------------------------------- no home folder
