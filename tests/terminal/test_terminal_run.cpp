@@ -346,7 +346,9 @@ TEST(terminal_run, a_sixel_terminal_gets_the_picture_as_large_as_four_to_three_a
     EXPECT_LE(width, columns * 8);
     EXPECT_LE(height, (lines - 1) * 16);
     EXPECT_NEAR(static_cast<double>(width) / height, 4.0 / 3.0, 0.05);
-    EXPECT_GE(height, (lines - 2) * 16) << "as large as the terminal allows";
+    // As large as the terminal allows in whole sixels: rows of 16 dots in threes.
+    EXPECT_EQ(height % 6, 0);
+    EXPECT_GE(height, (lines - 4) * 16) << "as large as the terminal allows";
     EXPECT_FALSE(t.shows("▀")) << "no symbols besides";
     end_title(t);
 }
