@@ -202,7 +202,7 @@ static void draw_cells(display_state& d, const screen_snapshot& s, std::string& 
         if (same) grid.cells = d.shown.cells;
         std::vector<bool> rows =
             changed_text_rows(same ? &d.celled : nullptr, d.image, layout, cell_height);
-        compose_graphics_mode(d.image, s.mode, layout, rows, grid);
+        compose_graphics_mode(d.image, s.mode, layout, rows, d.depth, grid);
         std::swap(d.celled, d.image);
         d.celled_layout = layout;
         celled = true;

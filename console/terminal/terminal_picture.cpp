@@ -55,10 +55,13 @@ int lowest_drawn_row(const screen_image& image, int cell_height) {
 
 // ---------------------------------------------------------------- symbols
 
-static std::vector<uint8_t> rgba_of(const screen_image& image, int first_y, int height) {
+// The screen's dots in the colours the terminal has: libchafa then chooses
+// the symbols for those very colours.
+static std::vector<uint8_t> rgba_of(const screen_image& image, int first_y, int height,
+                                    color_depth depth) {
     std::vector<uint8_t> rgba(static_cast<size_t>(image.width) * height * 4);
     uint32_t colors[256];
-    for (int i = 0; i < 256; ++i) colors[i] = rgb_of_dac(image.palette, i);
+    for (int i = 0; i < 256; ++i) colors[i] = shown_color(rgb_of_dac(image.palette, i), depth);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < image.width; ++x) {
             uint32_t c = colors[image.pixels[static_cast<size_t>(first_y + y) * image.width + x]];
@@ -85,18 +88,27 @@ static void chafa_on_this_thread() {
 struct symbol_canvas {
     ChafaCanvas* canvas = nullptr;
     int columns = 0, rows = 0;
+    color_depth depth = color_depth::direct;
 };
 static symbol_canvas symbols;
 
-static ChafaCanvas* symbol_canvas_of(int columns, int rows) {
-    if (symbols.canvas && symbols.columns == columns && symbols.rows == rows) return symbols.canvas;
+// Symbols are chosen for the colours the terminal has: its 256-colour cube
+// and greys, or its 16 colours, by perceived distance.
+static ChafaCanvas* symbol_canvas_of(int columns, int rows, color_depth depth) {
+    if (symbols.canvas && symbols.columns == columns && symbols.rows == rows &&
+        symbols.depth == depth)
+        return symbols.canvas;
     if (symbols.canvas) chafa_canvas_unref(symbols.canvas);
     chafa_on_this_thread();
     ChafaSymbolMap* map = chafa_symbol_map_new();
     chafa_symbol_map_add_by_tags(
         map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
     ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+    chafa_canvas_config_set_canvas_mode(
+        config, depth == color_depth::direct        ? CHAFA_CANVAS_MODE_TRUECOLOR
+                : depth == color_depth::indexed_256 ? CHAFA_CANVAS_MODE_INDEXED_240
+                                                    : CHAFA_CANVAS_MODE_INDEXED_16);
+    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
     chafa_canvas_config_set_geometry(config, columns, rows);
     chafa_canvas_config_set_symbol_map(config, map);
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
@@ -104,13 +116,15 @@ static ChafaCanvas* symbol_canvas_of(int columns, int rows) {
     symbols.canvas = chafa_canvas_new(config);
     symbols.columns = columns;
     symbols.rows = rows;
+    symbols.depth = depth;
     chafa_canvas_config_unref(config);
     chafa_symbol_map_unref(map);
     return symbols.canvas;
 }
 
 void compose_graphics_mode(const screen_image& image, video_mode mode, const screen_layout& layout,
-                           const std::vector<bool>& rows_wanted, terminal_grid& grid) {
+                           const std::vector<bool>& rows_wanted, color_depth depth,
+                           terminal_grid& grid) {
     mode_geometry g = geometry_of(mode);
     int columns = g.columns * layout.cell_width;
     for (int r = 0; r < layout.shown_rows; ++r) {
@@ -132,8 +146,9 @@ void compose_graphics_mode(const screen_image& image, video_mode mode, const scr
                 continue;
             }
             if (!canvas) {
-                canvas = symbol_canvas_of(columns, 1);
-                std::vector<uint8_t> rgba = rgba_of(image, row * g.cell_height, g.cell_height);
+                canvas = symbol_canvas_of(columns, 1, depth);
+                std::vector<uint8_t> rgba =
+                    rgba_of(image, row * g.cell_height, g.cell_height, depth);
                 chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(),
                                              image.width, g.cell_height, image.width * 4);
             }
@@ -143,6 +158,8 @@ void compose_graphics_mode(const screen_image& image, video_mode mode, const scr
                 chafa_canvas_get_colors_at(canvas, cx, 0, &ink, &paper);
                 terminal_cell& out = grid.at(layout.top + r, x + k);
                 out.character = chafa_canvas_get_char_at(canvas, cx, 0);
+                // 0xRRGGBB in every mode: in the indexed ones, the colour of
+                // the terminal's own it chose, which the sequences map back.
                 out.ink = ink < 0 ? 0 : static_cast<uint32_t>(ink);
                 out.paper = paper < 0 ? 0 : static_cast<uint32_t>(paper);
             }

@@ -1,6 +1,8 @@
 // Grids, colours and the sequences that update a terminal.
 #include "terminal_screen.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -41,9 +43,40 @@ static int green_of(uint32_t c) {
 static int blue_of(uint32_t c) {
     return static_cast<int>(c & 255);
 }
-static int distance(uint32_t a, uint32_t b) {
-    int r = red_of(a) - red_of(b), g = green_of(a) - green_of(b), bl = blue_of(a) - blue_of(b);
-    return r * r + g * g + bl * bl;
+// A colour in DIN99d, a space where distances go as the eye sees them (a
+// dark navy stays nearer navy than the grey of its lightness).
+struct perceived {
+    float l, a, b;
+};
+static perceived perceived_of(uint32_t c) {
+    auto linear = [](int v) {
+        float x = static_cast<float>(v) / 255.0f;
+        return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+    };
+    float r = linear(red_of(c)), g = linear(green_of(c)), b = linear(blue_of(c));
+    float x = 0.4124f * r + 0.3576f * g + 0.1805f * b;
+    float y = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+    float z = 0.0193f * r + 0.1192f * g + 0.9505f * b;
+    x = 1.12f * x - 0.12f * z; // DIN99d's adjusted X
+    auto f = [](float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 16.0f / 116.0f; };
+    float white_x = 1.12f * 0.9505f - 0.12f * 1.089f;
+    float fx = f(x / white_x), fy = f(y), fz = f(z / 1.089f);
+    float lab_l = 116 * fy - 16, lab_a = 500 * (fx - fy), lab_b = 200 * (fy - fz);
+    constexpr float angle = 50.0f * 3.14159265f / 180.0f;
+    float e = lab_a * std::cos(angle) + lab_b * std::sin(angle);
+    float ff = 1.14f * (-lab_a * std::sin(angle) + lab_b * std::cos(angle));
+    float chroma = 22.5f * std::log(1 + 0.06f * std::sqrt(e * e + ff * ff));
+    float hue = std::atan2(ff, e) + angle;
+    return {325.22f * std::log(1 + 0.0036f * lab_l), chroma * std::cos(hue),
+            chroma * std::sin(hue)};
+}
+// How far the terminal's colour q is from p. Losing colour counts half again:
+// a dark navy sky is shown in the terminal's navy, not in the grey of its
+// lightness, which is about as near.
+static float distance(const perceived& p, const perceived& q) {
+    float l = p.l - q.l, a = p.a - q.a, b = p.b - q.b;
+    float lost = std::max(0.0f, std::hypot(p.a, p.b) - std::hypot(q.a, q.b));
+    return l * l + a * a + b * b + 0.5f * lost * lost;
 }
 
 // The 256-colour palette's fixed part: a 6 x 6 x 6 cube and 24 greys. Its
@@ -59,24 +92,43 @@ static uint32_t indexed_color(int i) {
            static_cast<uint32_t>(levels[n / 6 % 6]) << 8 | static_cast<uint32_t>(levels[n % 6]);
 }
 
-static int nearest_256(uint32_t c) {
+int nearest_256(uint32_t c) {
+    static const std::vector<perceived> palette = [] {
+        std::vector<perceived> p(256);
+        for (int i = 16; i < 256; ++i) p[i] = perceived_of(indexed_color(i));
+        return p;
+    }();
+    // Frames ask for the same few colours over and over.
+    static thread_local uint32_t last_color = 0xFFFFFFFFu;
+    static thread_local int last = 16;
+    if (c == last_color) return last;
+    perceived p = perceived_of(c);
     int best = 16;
     for (int i = 17; i < 256; ++i)
-        if (distance(indexed_color(i), c) < distance(indexed_color(best), c)) best = i;
-    return best;
+        if (distance(palette[i], p) < distance(palette[best], p)) best = i;
+    last_color = c;
+    return last = best;
 }
 
 // The 16 colours in the terminal's order (black, red, green, yellow, blue,
 // magenta, cyan, white, then the bright ones), as a VGA shows them.
-static int nearest_16(uint32_t c) {
+static uint32_t standard_color(int i) {
     static constexpr int vga_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    int best = 0, best_distance = 1 << 30;
-    for (int i = 0; i < 16; ++i) {
-        const uint8_t* s = standard_colors[vga_of_ansi[i % 8] + (i >= 8 ? 8 : 0)];
-        uint32_t v = static_cast<uint32_t>(widen_component(s[0])) << 16 |
-                     static_cast<uint32_t>(widen_component(s[1])) << 8 | widen_component(s[2]);
-        if (distance(v, c) < best_distance) best = i, best_distance = distance(v, c);
-    }
+    const uint8_t* s = standard_colors[vga_of_ansi[i % 8] + (i >= 8 ? 8 : 0)];
+    return static_cast<uint32_t>(widen_component(s[0])) << 16 |
+           static_cast<uint32_t>(widen_component(s[1])) << 8 | widen_component(s[2]);
+}
+
+int nearest_16(uint32_t c) {
+    static const std::vector<perceived> palette = [] {
+        std::vector<perceived> p(16);
+        for (int i = 0; i < 16; ++i) p[i] = perceived_of(standard_color(i));
+        return p;
+    }();
+    perceived p = perceived_of(c);
+    int best = 0;
+    for (int i = 1; i < 16; ++i)
+        if (distance(palette[i], p) < distance(palette[best], p)) best = i;
     return best;
 }
 
@@ -212,4 +264,13 @@ void compose_text_mode(const machine& m, const screen_layout& layout, terminal_g
                         cursor_column <= text_columns;
     grid.cursor_row = layout.top + row;
     grid.cursor_column = layout.left + cursor_column - 1;
+}
+
+uint32_t shown_color(uint32_t c, color_depth depth) {
+    switch (depth) {
+    case color_depth::direct: return c;
+    case color_depth::indexed_256: return indexed_color(nearest_256(c));
+    case color_depth::standard_16: break;
+    }
+    return standard_color(nearest_16(c));
 }

@@ -30,6 +30,13 @@ void blank_grid(terminal_grid& grid, int columns, int rows);
 // How many colours the terminal shows, as COLORTERM and TERM say.
 enum class color_depth { direct, indexed_256, standard_16 };
 color_depth color_depth_of(const char* colorterm, const char* term);
+// The nearest of the terminal's 256 (16 to 255: its cube and greys) or 16
+// colours to 0xRRGGBB, by perceived distance (DIN99d), where a colour that
+// loses its hue counts as further off.
+int nearest_256(uint32_t c);
+int nearest_16(uint32_t c);
+// The colour the terminal shows for c (0xRRGGBB) at a depth.
+uint32_t shown_color(uint32_t c, color_depth depth);
 
 // The escape sequences that turn the terminal showing before into now; with
 // before null or of another size, every cell is sent.

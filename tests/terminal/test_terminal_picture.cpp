@@ -38,7 +38,8 @@ TEST(terminal_picture, glyph_cells_are_characters_in_their_colour_the_rest_symbo
     ASSERT_EQ(layout.cell_width, 2);
     terminal_grid grid;
     blank_grid(grid, 80, 25);
-    compose_graphics_mode(image, m->mode, layout, std::vector<bool>(25, true), grid);
+    compose_graphics_mode(image, m->mode, layout, std::vector<bool>(25, true), color_depth::direct,
+                          grid);
 
     EXPECT_EQ(grid.at(1, 0).character, U'K');
     EXPECT_EQ(grid.at(1, 0).ink, 0xFFFF55u) << "colour 14 of the colour table";
