@@ -34,6 +34,7 @@ static const char* const options_text =
     "      --version  output version information and exit\n"
     "\n"
     "The PC's screen is a window, or the terminal when there is no display.\n"
+    "Ctrl-Alt-Q switches the PC off; in a terminal Ctrl-\\ twice does too.\n"
     "Environment: KOLIKKARI_FRONT_END, KOLIKKARI_FULLSCREEN, KOLIKKARI_SCALE.\n";
 
 // Output that could not be written is a failure, as GNU programs have it.

@@ -77,6 +77,7 @@ struct display_state {
     bool answered = false;          // the terminal's answers are taken
     uint64_t first_frame_after = 0; // unless answered before
     uint64_t answers_awaited_until = 0;
+    uint64_t last_quit_key = 0; // when Ctrl-\\ came last
     beep_listener beeps;
     std::string captured; // what the programs wrote to standard output meanwhile
 };
@@ -260,12 +261,21 @@ static bool draw_frame(display_state& d, const machine& m) {
 
 // ---------------------------------------------------------------- thread
 
-static void take_input(machine& m, const std::vector<terminal_input>& inputs) {
+// The terminal's quit key, Ctrl-\\, is the PC's Ctrl-Break; twice within
+// this long it switches the machine off: a way out that every terminal sends
+// (Ctrl-Alt-Q needs Alt), and no program needs two breaks in a row.
+constexpr uint64_t double_quit_ms = 1000;
+
+static void take_input(display_state& d, machine& m, const std::vector<terminal_input>& inputs,
+                       uint64_t now) {
     for (const terminal_input& in : inputs) {
-        if (in.kind == input_kind::switch_off) {
+        bool quit_key = in.kind == input_kind::key && in.key.kind == key_kind::ctrl_break;
+        if (in.kind == input_kind::switch_off ||
+            (quit_key && d.last_quit_key > 0 && now - d.last_quit_key <= double_quit_ms)) {
             switch_off(m);
             continue;
         }
+        if (quit_key) d.last_quit_key = now;
         push_key(m, in.key);
     }
 }
@@ -327,7 +337,7 @@ static void display_loop(display_state& d) {
         } else if (pending_wait_ms(d.keys) >= 0 && now >= escape_deadline) {
             end_pending_escape(d.keys, inputs);
         }
-        take_input(m, inputs);
+        take_input(d, m, inputs, now);
         take_answers(d);
 
         if (new_beeps(d.beeps, m) > 0) send("\a");

@@ -226,13 +226,61 @@ void follow_rows(screen_layout& layout, int lowest_used_row, int cursor_row) {
     layout.first_row = first > 0 ? first : 0;
 }
 
+// text broken into lines of at most columns at its blanks; false when a
+// word is longer than that.
+static bool wrap(const std::string& text, int columns, std::vector<std::string>& lines) {
+    lines.clear();
+    std::string line, word;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t blank = text.find(' ', at);
+        if (blank == std::string::npos) blank = text.size();
+        word = text.substr(at, blank - at);
+        if (static_cast<int>(word.size()) > columns) return false;
+        if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > columns) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = blank + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return true;
+}
+
 void compose_notice(terminal_grid& grid, int columns, int rows, int needed_columns) {
     blank_grid(grid, columns, rows);
-    char s[96];
-    std::snprintf(s, sizeof s,
-                  "Kolikkari needs a terminal of %d x %d or more; this one is %d x %d.",
+    // The longest form that fits, wrapped: down to 20 x 5 one does whole.
+    char forms[4][160];
+    std::snprintf(forms[0], sizeof forms[0],
+                  "Kolikkari needs a terminal of %d x %d or more; this one is %d x %d. "
+                  "Ctrl-Alt-Q, or Ctrl-\\ twice, quits.",
                   needed_columns, fewest_rows, columns, rows);
-    for (int i = 0; s[i] && i < columns; ++i) grid.at(0, i).character = static_cast<uint8_t>(s[i]);
+    std::snprintf(forms[1], sizeof forms[1],
+                  "Kolikkari needs %d x %d or more; this is %d x %d. Quit: Ctrl-Alt-Q or "
+                  "Ctrl-\\ twice.",
+                  needed_columns, fewest_rows, columns, rows);
+    std::snprintf(forms[2], sizeof forms[2], "Needs %d x %d; this is %d x %d. Quit: Ctrl-\\ twice.",
+                  needed_columns, fewest_rows, columns, rows);
+    std::snprintf(forms[3], sizeof forms[3], "Needs %d x %d. Ctrl-\\ twice quits.", needed_columns,
+                  fewest_rows);
+    std::vector<std::string> lines;
+    bool whole = false;
+    for (const char* form : forms)
+        if (wrap(form, columns, lines) && static_cast<int>(lines.size()) <= rows) {
+            whole = true;
+            break;
+        }
+    // Smaller still: the shortest form as far as it goes.
+    if (!whole && !wrap(forms[3], columns, lines)) {
+        lines.clear();
+        std::string shortest = forms[3];
+        for (size_t at = 0; at < shortest.size(); at += static_cast<size_t>(columns))
+            lines.push_back(shortest.substr(at, static_cast<size_t>(columns)));
+    }
+    for (int r = 0; r < rows && r < static_cast<int>(lines.size()); ++r)
+        for (int i = 0; i < columns && i < static_cast<int>(lines[r].size()); ++i)
+            grid.at(r, i).character = static_cast<uint8_t>(lines[r][i]);
 }
 
 // ---------------------------------------------------------------- text mode

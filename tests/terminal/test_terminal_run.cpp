@@ -210,6 +210,9 @@ TEST(terminal_run, signals_and_ctrl_alt_q_switch_the_machine_off) {
         {"SIGTERM", SIGTERM, ""},
         {"SIGINT", SIGINT, ""},
         {"Ctrl-Alt-Q", 0, "\x1b\x11"},
+        {"Ctrl-Alt-Q as an eighth bit", 0, "\x91"},
+        {"Ctrl-Alt-Q as U+0091", 0, "\xc2\x91"},
+        {"Ctrl-\\ twice", 0, "\x1c\x1c"},
     };
     for (auto& way : ways) {
         SCOPED_TRACE(way.way);
@@ -434,9 +437,12 @@ TEST(terminal_run, back_from_a_stop_it_takes_the_terminal_again_and_redraws) {
     end_title(t);
 }
 
-TEST(terminal_run, a_terminal_too_small_gets_a_one_line_notice) {
+TEST(terminal_run, a_terminal_too_small_gets_a_notice_with_the_way_out) {
     pty_terminal t(30, 8, answers::plain);
     show_title(t, "small", [&] { return t.shows("Kolikkari needs"); });
+    // Wrapped, whole, with the way out.
     EXPECT_EQ(t.row_text(0), "Kolikkari needs a terminal of") << joined(t.all_rows());
+    EXPECT_TRUE(t.shows("30 x 8.")) << joined(t.all_rows());
+    EXPECT_TRUE(t.shows("twice, quits.")) << joined(t.all_rows());
     end_title(t);
 }

@@ -147,3 +147,38 @@ TEST(terminal_screen, text_cells_are_their_unicode_characters_in_the_vga_colours
     compose_text_mode(*m, layout, grid);
     EXPECT_FALSE(grid.cursor_shown);
 }
+
+// The notice's text as the grid shows it, its lines joined by blanks.
+static std::string notice_text(int columns, int rows) {
+    terminal_grid grid;
+    compose_notice(grid, columns, rows, 80);
+    std::string text;
+    for (int r = 0; r < rows; ++r) {
+        std::string line;
+        for (int c = 0; c < columns; ++c) line += static_cast<char>(grid.at(r, c).character);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+    }
+    return text;
+}
+
+TEST(terminal_screen, the_size_notice_is_whole_at_every_size_down_to_20_x_5) {
+    for (int columns = 20; columns <= 100; ++columns)
+        for (int rows = 5; rows <= 12; ++rows) {
+            if (columns >= 80 && rows >= 10) continue; // no notice there
+            SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+            std::string text = notice_text(columns, rows);
+            // Whole: the need, the size, the way out, and the full stop.
+            EXPECT_NE(text.find("80 x 10"), std::string::npos) << text;
+            EXPECT_NE(text.find("Ctrl-\\ twice"), std::string::npos) << text;
+            EXPECT_EQ(text.back(), '.') << text;
+            if (columns * rows >= 200) {
+                EXPECT_NE(text.find(std::to_string(columns) + " x " + std::to_string(rows)),
+                          std::string::npos)
+                    << text;
+            }
+        }
+    EXPECT_EQ(notice_text(100, 8),
+              "Kolikkari needs a terminal of 80 x 10 or more; this one is 100 x 8. Ctrl-Alt-Q, "
+              "or Ctrl-\\ twice, quits.");
+}
