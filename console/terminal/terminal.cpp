@@ -64,7 +64,9 @@ struct display_state {
     bool cell_size_sane = true; // false: symbols, whatever the terminal speaks
     screen_snapshot snapshot;   // the machine's screen as this frame draws it
     bool drawn_as_picture = false;
-    terminal_grid shown; // what the terminal shows in cells
+    bool double_width_lines = false; // the terminal has them
+    bool shown_wide = false;         // the lines are double-width now
+    terminal_grid shown;             // what the terminal shows in cells
     bool shown_valid = false;
     screen_image image;
     screen_image sent; // the picture last sent in pixels
@@ -182,14 +184,41 @@ static bool as_picture(const display_state& d, const screen_snapshot& s, picture
     return place->fits;
 }
 
+// Double-width lines (DECDWL) for mode 13h's 40 columns: its square cells
+// as two terminal cells each, the text still in words. Only where the
+// terminal is known to have them: xterm and mlterm say so in the
+// environment they give their programs.
+static bool has_double_width_lines() {
+    return std::getenv("XTERM_VERSION") || std::getenv("MLTERM");
+}
+
 static void draw_cells(display_state& d, const screen_snapshot& s, std::string& out) {
     const machine& m = s.screen();
+    bool wide = d.double_width_lines && s.mode == video_mode::mode_13h &&
+                d.columns >= 2 * geometry_of(s.mode).columns && d.rows >= fewest_rows;
+    if (wide != d.shown_wide) {
+        // From single-width lines to double ones or back: all lines anew.
+        if (d.shown_wide)
+            for (int r = 0; r < d.rows; ++r) {
+                append_move(out, r, 0);
+                out += "\x1b#5";
+            }
+        out += "\x1b[0m\x1b[2J";
+        d.shown_valid = false;
+        d.shown_wide = wide;
+    }
+    if (wide && !d.shown_valid)
+        for (int r = 0; r < d.rows; ++r) {
+            append_move(out, r, 0);
+            out += "\x1b#6";
+        }
+    int columns = wide ? d.columns / 2 : d.columns;
     terminal_grid grid;
-    blank_grid(grid, d.columns, d.rows);
-    screen_layout layout = layout_of(s.mode, d.columns, d.rows);
+    blank_grid(grid, columns, d.rows);
+    screen_layout layout = layout_of(s.mode, columns, d.rows);
     bool celled = false;
     if (!layout.fits) {
-        compose_notice(grid, d.columns, d.rows, geometry_of(s.mode).columns);
+        compose_notice(grid, columns, d.rows, geometry_of(s.mode).columns);
     } else if (s.mode == video_mode::text) {
         follow_rows(layout, lowest_text_row(m), s.cursor_visible ? s.cursor_row - 1 : -1);
         compose_text_mode(m, layout, grid);
@@ -198,7 +227,7 @@ static void draw_cells(display_state& d, const screen_snapshot& s, std::string& 
         render_screen(m, d.image);
         follow_rows(layout, lowest_drawn_row(d.image, cell_height), -1);
         // Rows whose dots stayed keep their cells: libchafa runs on the changed ones only.
-        bool same = d.celled_valid && d.shown_valid && d.shown.columns == d.columns &&
+        bool same = d.celled_valid && d.shown_valid && d.shown.columns == columns &&
                     d.shown.rows == d.rows && d.celled_layout == layout;
         if (same) grid.cells = d.shown.cells;
         std::vector<bool> rows =
@@ -237,6 +266,13 @@ static bool draw_frame(display_state& d, const machine& m) {
     picture_place place;
     d.drawn_as_picture = as_picture(d, s, &place);
     if (d.drawn_as_picture) {
+        if (d.shown_wide) {
+            for (int r = 0; r < d.rows; ++r) {
+                append_move(out, r, 0);
+                out += "\x1b#5";
+            }
+            d.shown_wide = false;
+        }
         if (d.shown_valid) {
             // From cells to a picture: the cells go first.
             out += "\x1b[0m\x1b[2J\x1b[?25l";
@@ -370,6 +406,7 @@ static bool open_terminal_front_end(machine& m, std::string* reason) {
     display = display_state{};
     display.m = &m;
     display.depth = color_depth_of(std::getenv("COLORTERM"), std::getenv("TERM"));
+    display.double_width_lines = has_double_width_lines();
     read_size(display);
     // The answers come to the display thread as input; the first frame
     // waits for them a little, the keys typed meanwhile go in as typed.

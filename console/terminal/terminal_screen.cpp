@@ -209,8 +209,8 @@ void append_grid_changes(const terminal_grid* before, const terminal_grid& now, 
 screen_layout layout_of(video_mode mode, int columns, int rows) {
     mode_geometry g = geometry_of(mode);
     screen_layout layout;
-    // Mode 13h's cells are twice as wide as high on the screen, as two terminal cells.
-    layout.cell_width = mode == video_mode::mode_13h && columns >= 2 * g.columns ? 2 : 1;
+    // One terminal cell a PC cell, so that text reads as words; mode 13h's
+    // 40 columns centred (or on double-width lines, where the front end has them).
     int width = g.columns * layout.cell_width;
     if (columns < width || rows < fewest_rows) return layout;
     layout.fits = true;

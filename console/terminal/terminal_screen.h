@@ -48,10 +48,9 @@ void append_move(std::string& out, int row, int column);
 
 // ---------------------------------------------------------------- layout
 
-// Where the machine's text grid goes on the terminal: each PC cell becomes
-// cell_width terminal cells side by side (2 for mode 13h's 40 columns where
-// there is room), centred; when the terminal has fewer rows than the mode,
-// only shown_rows of them, from first_row (0-based) on.
+// Where the machine's text grid goes on the terminal: each PC cell one
+// terminal cell (cell_width 1), centred; when the terminal has fewer rows
+// than the mode, only shown_rows of them, from first_row (0-based) on.
 struct screen_layout {
     bool fits = false;
     int cell_width = 1;

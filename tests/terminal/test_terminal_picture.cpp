@@ -34,18 +34,17 @@ TEST(terminal_picture, glyph_cells_are_characters_in_their_colour_the_rest_symbo
     auto m = mode13_screen();
     screen_image image;
     render_screen(*m, image);
-    screen_layout layout = layout_of(video_mode::mode_13h, 80, 25);
-    ASSERT_EQ(layout.cell_width, 2);
+    screen_layout layout = layout_of(video_mode::mode_13h, 40, 25);
+    ASSERT_EQ(layout.cell_width, 1);
     terminal_grid grid;
-    blank_grid(grid, 80, 25);
+    blank_grid(grid, 40, 25);
     compose_graphics_mode(image, m->mode, layout, std::vector<bool>(25, true), color_depth::direct,
                           grid);
 
     EXPECT_EQ(grid.at(1, 0).character, U'K');
     EXPECT_EQ(grid.at(1, 0).ink, 0xFFFF55u) << "colour 14 of the colour table";
     EXPECT_EQ(grid.at(1, 0).paper, 0u);
-    EXPECT_EQ(grid.at(1, 1).character, U' ') << "the second half of a 13h cell";
-    EXPECT_EQ(grid.at(1, 2).character, U'ä');
+    EXPECT_EQ(grid.at(1, 1).character, U'ä') << "the next cell: words read whole";
     EXPECT_EQ(grid.at(0, 0).character, U' ');
     // Red over blue: no glyph in one colour, so a block symbol in both colours.
     const terminal_cell& two = grid.at(2, 0);
@@ -54,8 +53,8 @@ TEST(terminal_picture, glyph_cells_are_characters_in_their_colour_the_rest_symbo
                 (two.ink == 0x0000AAu && two.paper == 0xAA0000u))
         << std::hex << two.ink << " on " << two.paper;
     // A cell filled in one colour is the full block glyph.
-    EXPECT_EQ(grid.at(2, 2).character, U'█');
-    EXPECT_EQ(grid.at(2, 2).ink, 0x00AA00u);
+    EXPECT_EQ(grid.at(2, 1).character, U'█');
+    EXPECT_EQ(grid.at(2, 1).ink, 0x00AA00u);
 }
 
 TEST(terminal_picture, only_rows_whose_dots_changed_are_made_again) {

@@ -446,3 +446,32 @@ TEST(terminal_run, a_terminal_too_small_gets_a_notice_with_the_way_out) {
     EXPECT_TRUE(t.shows("twice, quits.")) << joined(t.all_rows());
     end_title(t);
 }
+
+TEST(terminal_run, mode_13h_text_reads_as_words_on_a_wide_terminal) {
+    const std::string warning = "File allocation table overloaded.";
+    for (bool xterm : {false, true}) {
+        SCOPED_TRACE(xterm ? "double-width lines" : "one column a character");
+        pty_terminal t(columns, lines, answers::plain);
+        std::vector<std::string> e = environment(false);
+        if (xterm) e.push_back("XTERM_VERSION=XTerm(379)");
+        t.start(build_dir + "/rahvik", run_folder(xterm ? "wide-xterm" : "wide"), e);
+        ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
+        t.send(" ");
+        // On double-width lines the terminal's 100 columns hold 50 cells.
+        screen_layout layout =
+            layout_of(video_mode::mode_13h, xterm ? columns / 2 : columns, lines);
+        bool shown = false;
+        for (int waited = 0; waited < 10000 && !shown; waited += 10) {
+            t.pump(10);
+            for (int r = 0; r < 25 && !shown; ++r)
+                shown =
+                    t.row_text(layout.top + r, layout.left, 40).find(warning) != std::string::npos;
+        }
+        EXPECT_TRUE(shown) << joined(t.all_rows());
+        EXPECT_EQ(t.output.find("\x1b#6") != std::string::npos, xterm);
+        t.send("\x1b\x11");
+        ASSERT_TRUE(t.wait_for_end(10000));
+        EXPECT_EQ(t.exit_status, 0);
+        expect_given_back(t);
+    }
+}

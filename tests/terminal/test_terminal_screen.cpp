@@ -86,8 +86,10 @@ TEST(terminal_screen, the_grid_of_each_mode_fits_the_terminal) {
         {video_mode::text, 100, 30, true, 1, 10, 2, 25},
         {video_mode::text, 80, 24, true, 1, 0, 0, 24}, // one row short: a window of rows
         {video_mode::text, 79, 25, false, 1, 0, 0, 0},
-        {video_mode::mode_13h, 80, 25, true, 2, 0, 0, 25},  // 40 columns as 80
-        {video_mode::mode_13h, 60, 25, true, 1, 10, 0, 25}, // too narrow for two: one each
+        {video_mode::mode_13h, 80, 25, true, 1, 20, 0, 25}, // one column a character: words
+        {video_mode::mode_13h, 100, 30, true, 1, 30, 2, 25},
+        {video_mode::mode_13h, 40, 25, true, 1, 0, 0, 25}, // double-width lines: 80 as 40
+        {video_mode::mode_13h, 60, 25, true, 1, 10, 0, 25},
         {video_mode::mode_13h, 39, 25, false, 1, 0, 0, 0},
         {video_mode::mode_12h, 80, 30, true, 1, 0, 0, 30},
         {video_mode::mode_12h, 80, 24, true, 1, 0, 0, 24},
