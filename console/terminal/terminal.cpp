@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -57,7 +59,7 @@ constexpr int most_cell_dots = 128;
 struct display_state {
     machine* m = nullptr;
     key_reader keys;
-    color_depth depth = color_depth::standard_16;
+    terminal_kind kind; // what TERM and the locale say it shows
     picture_protocol protocol = picture_protocol::symbols;
     int columns = 80, rows = 24;
     int cell_width = assumed_cell_width, cell_height = assumed_cell_height;
@@ -232,13 +234,13 @@ static void draw_cells(display_state& d, const screen_snapshot& s, std::string& 
         if (same) grid.cells = d.shown.cells;
         std::vector<bool> rows =
             changed_text_rows(same ? &d.celled : nullptr, d.image, layout, cell_height);
-        compose_graphics_mode(d.image, s.mode, layout, rows, d.depth, grid);
+        compose_graphics_mode(d.image, s.mode, layout, rows, d.kind, grid);
         std::swap(d.celled, d.image);
         d.celled_layout = layout;
         celled = true;
     }
     d.celled_valid = celled;
-    append_grid_changes(d.shown_valid ? &d.shown : nullptr, grid, d.depth, out);
+    append_grid_changes(d.shown_valid ? &d.shown : nullptr, grid, d.kind.depth, out);
     d.shown = std::move(grid);
     d.shown_valid = true;
 }
@@ -391,10 +393,27 @@ static void display_main() {
 
 // ---------------------------------------------------------------- front end
 
+// The locale's character set (its LC_CTYPE), whatever the program's own locale.
+static std::string locale_codeset() {
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (!locale) return "";
+    std::string set = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return set;
+}
+
+static bool kind_here(terminal_kind* kind, std::string* reason) {
+    return terminal_kind_of(std::getenv("COLORTERM"), std::getenv("TERM"), locale_codeset().c_str(),
+                            kind, reason);
+}
+
 static bool terminal_can_run(std::string* reason) {
-    if (isatty(0) && isatty(1)) return true;
-    *reason = "standard input and output are not a terminal";
-    return false;
+    if (!isatty(0) || !isatty(1)) {
+        *reason = "standard input and output are not a terminal";
+        return false;
+    }
+    terminal_kind kind;
+    return kind_here(&kind, reason);
 }
 
 static bool open_terminal_front_end(machine& m, std::string* reason) {
@@ -405,7 +424,10 @@ static bool open_terminal_front_end(machine& m, std::string* reason) {
 
     display = display_state{};
     display.m = &m;
-    display.depth = color_depth_of(std::getenv("COLORTERM"), std::getenv("TERM"));
+    kind_here(&display.kind, reason);
+    use_characters(display.kind);
+    if (display.kind.characters == character_set::locale_bytes)
+        read_locale_bytes(display.keys, display.kind.codeset);
     display.double_width_lines = has_double_width_lines();
     read_size(display);
     // The answers come to the display thread as input; the first frame

@@ -89,20 +89,31 @@ struct symbol_canvas {
     ChafaCanvas* canvas = nullptr;
     int columns = 0, rows = 0;
     color_depth depth = color_depth::direct;
+    bool console_font = false;
 };
 static symbol_canvas symbols;
 
 // Symbols are chosen for the colours the terminal has: its 256-colour cube
 // and greys, or its 16 colours, by perceived distance.
-static ChafaCanvas* symbol_canvas_of(int columns, int rows, color_depth depth) {
+// On the Linux console only the block symbols its fonts have (full, upper
+// half, right half); on a terminal without colours, ASCII in two tones.
+static ChafaCanvas* symbol_canvas_of(int columns, int rows, const terminal_kind& kind) {
+    color_depth depth = kind.depth;
     if (symbols.canvas && symbols.columns == columns && symbols.rows == rows &&
-        symbols.depth == depth)
+        symbols.depth == depth && symbols.console_font == kind.console_font)
         return symbols.canvas;
     if (symbols.canvas) chafa_canvas_unref(symbols.canvas);
     chafa_on_this_thread();
     ChafaSymbolMap* map = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(
-        map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+    if (depth == color_depth::monochrome || kind.characters == character_set::ascii) {
+        chafa_symbol_map_add_by_tags(
+            map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_ASCII | CHAFA_SYMBOL_TAG_SPACE));
+    } else if (kind.console_font) {
+        for (gunichar c : {U' ', U'█', U'▀', U'▐'}) chafa_symbol_map_add_by_range(map, c, c);
+    } else {
+        chafa_symbol_map_add_by_tags(
+            map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+    }
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_canvas_mode(
         config, depth == color_depth::direct        ? CHAFA_CANVAS_MODE_TRUECOLOR
@@ -117,14 +128,16 @@ static ChafaCanvas* symbol_canvas_of(int columns, int rows, color_depth depth) {
     symbols.columns = columns;
     symbols.rows = rows;
     symbols.depth = depth;
+    symbols.console_font = kind.console_font;
     chafa_canvas_config_unref(config);
     chafa_symbol_map_unref(map);
     return symbols.canvas;
 }
 
 void compose_graphics_mode(const screen_image& image, video_mode mode, const screen_layout& layout,
-                           const std::vector<bool>& rows_wanted, color_depth depth,
+                           const std::vector<bool>& rows_wanted, const terminal_kind& kind,
                            terminal_grid& grid) {
+    color_depth depth = kind.depth;
     mode_geometry g = geometry_of(mode);
     int columns = g.columns * layout.cell_width;
     for (int r = 0; r < layout.shown_rows; ++r) {
@@ -146,7 +159,7 @@ void compose_graphics_mode(const screen_image& image, video_mode mode, const scr
                 continue;
             }
             if (!canvas) {
-                canvas = symbol_canvas_of(columns, 1, depth);
+                canvas = symbol_canvas_of(columns, 1, kind);
                 std::vector<uint8_t> rgba =
                     rgba_of(image, row * g.cell_height, g.cell_height, depth);
                 chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(),

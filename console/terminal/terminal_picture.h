@@ -15,7 +15,7 @@ enum class picture_protocol { symbols, sixel, kitty };
 // character in its colour on colour 0, the rest colour block symbols. Only
 // the shown rows marked in rows_wanted are written; the rest of grid stays.
 void compose_graphics_mode(const screen_image& image, video_mode mode, const screen_layout& layout,
-                           const std::vector<bool>& rows_wanted, color_depth depth,
+                           const std::vector<bool>& rows_wanted, const terminal_kind& kind,
                            terminal_grid& grid);
 // Which shown rows of the layout differ between two screens of the same
 // mode; all of them when there is no before or the colour tables differ.

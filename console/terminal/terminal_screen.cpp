@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iconv.h>
+#include <unordered_map>
 
 #include "code_page.h"
 #include "palette.h"
@@ -25,10 +27,101 @@ uint32_t rgb_of_dac(const uint8_t (&dac)[dac_entries][3], int index) {
            static_cast<uint32_t>(widen_component(c[1])) << 8 | widen_component(c[2]);
 }
 
+// ---------------------------------------------------------------- characters
+
+// TERM names a VT100 or one of its kin: no colours, ASCII.
+static bool vt_family(const std::string& term) {
+    return term.size() >= 3 && term.compare(0, 2, "vt") == 0 && term[2] >= '0' && term[2] <= '9';
+}
+
+bool terminal_kind_of(const char* colorterm, const char* term, const char* codeset,
+                      terminal_kind* kind, std::string* reason) {
+    std::string t = term ? term : "", set = codeset ? codeset : "";
+    if (t == "dumb") {
+        *reason = "the terminal (TERM=dumb) cannot place text; a terminal that can, or the "
+                  "window, shows the PC";
+        return false;
+    }
+    kind->depth = color_depth_of(colorterm, term);
+    kind->console_font = t.compare(0, 5, "linux") == 0;
+    kind->codeset = set;
+    // The C locale names no set: the terminal's own, UTF-8 nowadays.
+    bool utf8 = set.empty() || set == "UTF-8" || set == "utf8" || set == "ANSI_X3.4-1968";
+    if (vt_family(t)) {
+        kind->characters = character_set::ascii;
+    } else if (utf8) {
+        kind->characters = character_set::unicode;
+    } else {
+        iconv_t probe = iconv_open(set.c_str(), "UTF-32LE");
+        if (probe == reinterpret_cast<iconv_t>(-1)) {
+            *reason = "the locale's character set " + set + " is unknown here";
+            return false;
+        }
+        iconv_close(probe);
+        kind->characters = character_set::locale_bytes;
+    }
+    return true;
+}
+
+// The terminal's character set and, for a locale's one-byte set, the byte of
+// each character met so far (0 for one it lacks).
+static character_set shown_characters = character_set::unicode;
+static iconv_t to_locale = reinterpret_cast<iconv_t>(-1);
+static std::unordered_map<char32_t, char> locale_byte_of;
+
+void use_characters(const terminal_kind& kind) {
+    shown_characters = kind.characters;
+    locale_byte_of.clear();
+    if (to_locale != reinterpret_cast<iconv_t>(-1)) iconv_close(to_locale);
+    to_locale = reinterpret_cast<iconv_t>(-1);
+    if (kind.characters == character_set::locale_bytes)
+        to_locale = iconv_open(kind.codeset.c_str(), "UTF-32LE");
+}
+
+// A stand-in from ASCII for a character the set lacks.
+static char plain_form(char32_t c) {
+    static const char32_t accented[] = U"ÀÁÂÃÄÅàáâãäåÇçÈÉÊËèéêëÌÍÎÏìíîïÑñÒÓÔÕÖØòóôõöøÙÚÛÜùúûüÝýÿ";
+    static const char plain[] = "AAAAAAaaaaaaCcEEEEeeeeIIIIiiiiNnOOOOOOooooooUUUUuuuuYyy";
+    for (size_t i = 0; accented[i]; ++i)
+        if (accented[i] == c) return plain[i];
+    if (c == U'─' || c == U'═' || c == U'▀' || c == U'▄') return '-';
+    if (c == U'│' || c == U'║' || c == U'▌' || c == U'▐') return '|';
+    if (c >= 0x2500 && c < 0x2580) return '+'; // the rest of the box drawing
+    if (c >= 0x2580 && c < 0x25A0) return '#'; // blocks and shades
+    return '?';
+}
+
+void append_character(std::string& out, char32_t c) {
+    if (shown_characters == character_set::unicode || c < 0x80) {
+        append_utf8(out, c);
+        return;
+    }
+    if (shown_characters == character_set::ascii || to_locale == reinterpret_cast<iconv_t>(-1)) {
+        out += plain_form(c);
+        return;
+    }
+    auto found = locale_byte_of.find(c);
+    if (found == locale_byte_of.end()) {
+        char in[4] = {static_cast<char>(c & 255), static_cast<char>(c >> 8 & 255),
+                      static_cast<char>(c >> 16 & 255), static_cast<char>(c >> 24 & 255)};
+        char converted[8];
+        char *from = in, *to = converted;
+        size_t in_left = 4, out_left = sizeof converted;
+        char byte = 0;
+        iconv(to_locale, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(to_locale, &from, &in_left, &to, &out_left) != static_cast<size_t>(-1) &&
+            sizeof converted - out_left == 1)
+            byte = converted[0];
+        found = locale_byte_of.emplace(c, byte).first;
+    }
+    out += found->second ? found->second : plain_form(c);
+}
+
 // ---------------------------------------------------------------- colours
 
 color_depth color_depth_of(const char* colorterm, const char* term) {
     std::string c = colorterm ? colorterm : "", t = term ? term : "";
+    if (vt_family(t)) return color_depth::monochrome;
     if (c == "truecolor" || c == "24bit") return color_depth::direct;
     if (t.find("256color") != std::string::npos) return color_depth::indexed_256;
     return color_depth::standard_16;
@@ -105,7 +198,7 @@ int nearest_256(uint32_t c) {
     perceived p = perceived_of(c);
     int best = 16;
     for (int i = 17; i < 256; ++i)
-        if (distance(palette[i], p) < distance(palette[best], p)) best = i;
+        if (distance(p, palette[i]) < distance(p, palette[best])) best = i;
     last_color = c;
     return last = best;
 }
@@ -128,8 +221,12 @@ int nearest_16(uint32_t c) {
     perceived p = perceived_of(c);
     int best = 0;
     for (int i = 1; i < 16; ++i)
-        if (distance(palette[i], p) < distance(palette[best], p)) best = i;
+        if (distance(p, palette[i]) < distance(p, palette[best])) best = i;
     return best;
+}
+
+static int lightness(uint32_t c) {
+    return 2 * red_of(c) + 5 * green_of(c) + blue_of(c);
 }
 
 // SGR parameters for a colour as ink (foreground) or paper (background).
@@ -143,7 +240,8 @@ static void append_color(std::string& out, uint32_t c, bool paper, color_depth d
     case color_depth::indexed_256:
         std::snprintf(s, sizeof s, "%d;5;%d", paper ? 48 : 38, nearest_256(c));
         break;
-    case color_depth::standard_16: {
+    case color_depth::standard_16:
+    case color_depth::monochrome: {
         int n = nearest_16(c);
         std::snprintf(s, sizeof s, "%d", (n < 8 ? (paper ? 40 : 30) : (paper ? 100 : 90)) + n % 8);
         break;
@@ -175,7 +273,15 @@ void append_grid_changes(const terminal_grid* before, const terminal_grid& now, 
             if (!all && before->cells[row * now.columns + column] == cell) continue;
             if (out.size() == start && cursor_was_shown) out += "\x1b[?25l";
             if (row != row_at || column != column_at) append_move(out, row, column);
-            if (!pen_known || cell.ink != ink || cell.paper != paper) {
+            if (depth == color_depth::monochrome) {
+                // No colours: reverse video where the paper is the lighter.
+                bool reverse = lightness(cell.paper) > lightness(cell.ink);
+                if (!pen_known || reverse != (lightness(paper) > lightness(ink)))
+                    out += reverse ? "\x1b[0;7m" : "\x1b[0m";
+                pen_known = true;
+                ink = cell.ink;
+                paper = cell.paper;
+            } else if (!pen_known || cell.ink != ink || cell.paper != paper) {
                 out += "\x1b[";
                 if (!pen_known || cell.ink != ink) append_color(out, cell.ink, false, depth);
                 if (!pen_known || cell.paper != paper) {
@@ -188,7 +294,7 @@ void append_grid_changes(const terminal_grid* before, const terminal_grid& now, 
                 paper = cell.paper;
             }
             char32_t c = cell.character < 0x20 || cell.character == 0x7F ? U' ' : cell.character;
-            append_utf8(out, c);
+            append_character(out, c);
             row_at = row;
             // Autowrap is off: after the last column the cursor stays put.
             column_at = column + 1 < now.columns ? column + 1 : -1;
@@ -318,7 +424,8 @@ uint32_t shown_color(uint32_t c, color_depth depth) {
     switch (depth) {
     case color_depth::direct: return c;
     case color_depth::indexed_256: return indexed_color(nearest_256(c));
-    case color_depth::standard_16: break;
+    case color_depth::standard_16:
+    case color_depth::monochrome: break;
     }
     return standard_color(nearest_16(c));
 }

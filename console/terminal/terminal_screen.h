@@ -27,9 +27,31 @@ struct terminal_grid {
 
 void blank_grid(terminal_grid& grid, int columns, int rows);
 
-// How many colours the terminal shows, as COLORTERM and TERM say.
-enum class color_depth { direct, indexed_256, standard_16 };
+// How many colours the terminal shows, as COLORTERM and TERM say; none on a
+// VT100 and its kin (TERM vt...), which get bold and reverse at most.
+enum class color_depth { direct, indexed_256, standard_16, monochrome };
 color_depth color_depth_of(const char* colorterm, const char* term);
+
+// The characters the terminal shows: any (UTF-8), the one-byte set the
+// locale names (ISO-8859-1 and its kin), or ASCII alone (TERM vt...).
+enum class character_set { unicode, locale_bytes, ascii };
+// What the terminal is, as TERM and the locale say; false with a one-line
+// reason for a terminal the front end cannot draw on (TERM=dumb, a locale of
+// more than one byte a character that is not UTF-8).
+struct terminal_kind {
+    color_depth depth = color_depth::direct;
+    character_set characters = character_set::unicode;
+    std::string codeset;       // the locale's, for locale_bytes
+    bool console_font = false; // the Linux console: its fonts have few block symbols
+};
+bool terminal_kind_of(const char* colorterm, const char* term, const char* codeset,
+                      terminal_kind* kind, std::string* reason);
+// The character set every sequence from now on is written in.
+void use_characters(const terminal_kind& kind);
+// c as the terminal's character set has it: itself, its byte in the
+// locale's set, or a plain stand-in (a letter without its accent, -, |, +,
+// #, ?) where the set lacks it.
+void append_character(std::string& out, char32_t c);
 // The nearest of the terminal's 256 (16 to 255: its cube and greys) or 16
 // colours to 0xRRGGBB, by perceived distance (DIN99d), where a colour that
 // loses its hue counts as further off.

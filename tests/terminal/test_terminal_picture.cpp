@@ -38,7 +38,7 @@ TEST(terminal_picture, glyph_cells_are_characters_in_their_colour_the_rest_symbo
     ASSERT_EQ(layout.cell_width, 1);
     terminal_grid grid;
     blank_grid(grid, 40, 25);
-    compose_graphics_mode(image, m->mode, layout, std::vector<bool>(25, true), color_depth::direct,
+    compose_graphics_mode(image, m->mode, layout, std::vector<bool>(25, true), terminal_kind{},
                           grid);
 
     EXPECT_EQ(grid.at(1, 0).character, U'K');

@@ -7,6 +7,7 @@
 // about a minute. Where libfaketime is installed, it is preloaded to run the
 // host clock five times as fast (the programs are unchanged: they only see
 // time pass faster); without it the run takes its real time.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -473,5 +474,60 @@ TEST(terminal_run, mode_13h_text_reads_as_words_on_a_wide_terminal) {
         ASSERT_TRUE(t.wait_for_end(10000));
         EXPECT_EQ(t.exit_status, 0);
         expect_given_back(t);
+    }
+}
+
+TEST(terminal_run, the_linux_console_vt100_and_dumb_get_what_they_can_show) {
+    // The Linux console: 16 colours, and of the block symbols only those its
+    // fonts have.
+    {
+        pty_terminal t(columns, lines, answers::plain);
+        t.start(build_dir + "/tauluri", run_folder("linux"),
+                {"TERM=linux", "KOLIKKARI_FRONT_END=terminal"});
+        read_until(t, [&] { return t.shows("█"); });
+        std::string others;
+        for (const std::string& row : t.all_rows())
+            for (size_t at = 0; at < row.size();) {
+                size_t length = (row[at] & 0x80) == 0 ? 1 : (row[at] & 0xE0) == 0xC0 ? 2 : 3;
+                std::string c = row.substr(at, length);
+                if (c != " " && c != "█" && c != "▀" && c != "▐" && length > 1) others += c;
+                at += length;
+            }
+        EXPECT_EQ(others, "") << joined(t.all_rows());
+        EXPECT_EQ(t.output.find("\x1b[38;"), std::string::npos) << "256 or 24-bit colours";
+        end_title(t);
+    }
+    // A VT100: ASCII, no colours, the picture in ASCII all the same.
+    {
+        pty_terminal t(columns, lines, answers::plain);
+        t.start(build_dir + "/tauluri", run_folder("vt100"),
+                {"TERM=vt100", "KOLIKKARI_FRONT_END=terminal"});
+        read_until(t, [&] { return t.shows("#") || t.shows("@") || t.shows("%"); });
+        size_t drawn = 0;
+        for (const std::string& row : t.all_rows())
+            for (char c : row) drawn += c != ' ';
+        EXPECT_GT(drawn, 300u) << joined(t.all_rows());
+        EXPECT_TRUE(std::all_of(t.output.begin(), t.output.end(), [](char c) {
+            return (c & 0x80) == 0;
+        })) << "a byte beyond ASCII";
+        // Every SGR only resets or reverses.
+        for (size_t at = t.output.find("\x1b["); at != std::string::npos;
+             at = t.output.find("\x1b[", at + 1)) {
+            size_t end = t.output.find_first_not_of("0123456789;", at + 2);
+            if (end == std::string::npos || t.output[end] != 'm') continue;
+            std::string sgr = t.output.substr(at + 2, end - at - 2);
+            EXPECT_TRUE(sgr == "" || sgr == "0" || sgr == "0;7") << "a colour: " << sgr;
+        }
+        end_title(t);
+    }
+    // A dumb terminal cannot place text: one line, and no drawing.
+    {
+        pty_terminal t(columns, lines, answers::plain);
+        t.start(build_dir + "/tauluri", run_folder("dumb"),
+                {"TERM=dumb", "KOLIKKARI_FRONT_END=terminal"});
+        ASSERT_TRUE(t.wait_for_end(10000));
+        EXPECT_EQ(t.exit_status, 1);
+        EXPECT_TRUE(t.shows("TERM=dumb")) << joined(t.all_rows());
+        EXPECT_EQ(t.output.find("\x1b[?1049h"), std::string::npos);
     }
 }

@@ -184,3 +184,71 @@ TEST(terminal_screen, the_size_notice_is_whole_at_every_size_down_to_20_x_5) {
               "Kolikkari needs a terminal of 80 x 10 or more; this one is 100 x 8. Ctrl-Alt-Q, "
               "or Ctrl-\\ twice, quits.");
 }
+
+TEST(terminal_screen, term_and_the_locale_say_what_the_terminal_shows) {
+    const struct {
+        const char *colorterm, *term, *codeset;
+        bool usable;
+        color_depth depth;
+        character_set characters;
+        bool console_font;
+    } cases[] = {
+        {"truecolor", "xterm-256color", "UTF-8", true, color_depth::direct, character_set::unicode,
+         false},
+        {nullptr, "xterm-256color", "ANSI_X3.4-1968", true, color_depth::indexed_256,
+         character_set::unicode, false}, // the C locale names no set
+        {nullptr, "linux", "UTF-8", true, color_depth::standard_16, character_set::unicode, true},
+        {nullptr, "vt100", "UTF-8", true, color_depth::monochrome, character_set::ascii, false},
+        {nullptr, "vt220", "ISO-8859-1", true, color_depth::monochrome, character_set::ascii,
+         false},
+        {nullptr, "xterm", "ISO-8859-15", true, color_depth::standard_16,
+         character_set::locale_bytes, false},
+        {nullptr, "dumb", "UTF-8", false, color_depth::direct, character_set::unicode, false},
+        {nullptr, "xterm", "NO-SUCH-SET", false, color_depth::direct, character_set::unicode,
+         false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + c.codeset);
+        terminal_kind kind;
+        std::string reason;
+        ASSERT_EQ(terminal_kind_of(c.colorterm, c.term, c.codeset, &kind, &reason), c.usable);
+        if (!c.usable) {
+            EXPECT_NE(reason, "");
+            EXPECT_EQ(reason.find('\n'), std::string::npos) << "one line";
+            continue;
+        }
+        EXPECT_EQ(kind.depth, c.depth);
+        EXPECT_EQ(kind.characters, c.characters);
+        EXPECT_EQ(kind.console_font, c.console_font);
+    }
+}
+
+static std::string shown_as(const char* term, const char* codeset, const std::u32string& text) {
+    terminal_kind kind;
+    std::string reason;
+    EXPECT_TRUE(terminal_kind_of(nullptr, term, codeset, &kind, &reason)) << reason;
+    use_characters(kind);
+    std::string out;
+    for (char32_t c : text) append_character(out, c);
+    use_characters(terminal_kind{});
+    return out;
+}
+
+TEST(terminal_screen, characters_go_out_in_the_terminals_own_set) {
+    EXPECT_EQ(shown_as("xterm", "UTF-8", U"ä═█"), "ä═█");
+    EXPECT_EQ(shown_as("xterm", "ISO-8859-1", U"Hyvää päivää ═█"), "Hyv\xe4\xe4 p\xe4iv\xe4\xe4 -#")
+        << "the locale's own bytes, a stand-in where it has none";
+    EXPECT_EQ(shown_as("vt100", "UTF-8", U"Hyvää ╔═╗│▀€"), "Hyvaa +-+|-?");
+}
+
+TEST(terminal_screen, colours_keep_their_hue_in_256_and_16) {
+    // The title's sky: dark navies, which the cube has only as 17 (0, 0, 95)
+    // and 18 (0, 0, 135); the greys of the same lightness are no sky.
+    for (uint32_t navy : {0x0E1632u, 0x121A33u, 0x080E28u, 0x102B68u})
+        EXPECT_TRUE(nearest_256(navy) == 17 || nearest_256(navy) == 18) << std::hex << navy;
+    EXPECT_EQ(nearest_256(0x080808), 232) << "a grey stays grey";
+    EXPECT_EQ(nearest_256(0x000000), 16);
+    EXPECT_EQ(nearest_256(0xFFFF55), 227) << "yellow: 255, 255, 95";
+    EXPECT_EQ(nearest_16(0x102B68), 4) << "the terminal's blue";
+    EXPECT_EQ(nearest_16(0xAAAAAA), 7);
+}
