@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -57,14 +59,16 @@ constexpr int most_cell_dots = 128;
 struct display_state {
     machine* m = nullptr;
     key_reader keys;
-    color_depth depth = color_depth::standard_16;
+    terminal_kind kind; // what TERM and the locale say it shows
     picture_protocol protocol = picture_protocol::symbols;
     int columns = 80, rows = 24;
     int cell_width = assumed_cell_width, cell_height = assumed_cell_height;
     bool cell_size_sane = true; // false: symbols, whatever the terminal speaks
     screen_snapshot snapshot;   // the machine's screen as this frame draws it
     bool drawn_as_picture = false;
-    terminal_grid shown; // what the terminal shows in cells
+    bool double_width_lines = false; // the terminal has them
+    bool shown_wide = false;         // the lines are double-width now
+    terminal_grid shown;             // what the terminal shows in cells
     bool shown_valid = false;
     screen_image image;
     screen_image sent; // the picture last sent in pixels
@@ -77,6 +81,7 @@ struct display_state {
     bool answered = false;          // the terminal's answers are taken
     uint64_t first_frame_after = 0; // unless answered before
     uint64_t answers_awaited_until = 0;
+    uint64_t last_quit_key = 0; // when Ctrl-\\ came last
     beep_listener beeps;
     std::string captured; // what the programs wrote to standard output meanwhile
 };
@@ -181,14 +186,41 @@ static bool as_picture(const display_state& d, const screen_snapshot& s, picture
     return place->fits;
 }
 
+// Double-width lines (DECDWL) for mode 13h's 40 columns: its square cells
+// as two terminal cells each, the text still in words. Only where the
+// terminal is known to have them: xterm and mlterm say so in the
+// environment they give their programs.
+static bool has_double_width_lines() {
+    return std::getenv("XTERM_VERSION") || std::getenv("MLTERM");
+}
+
 static void draw_cells(display_state& d, const screen_snapshot& s, std::string& out) {
     const machine& m = s.screen();
+    bool wide = d.double_width_lines && s.mode == video_mode::mode_13h &&
+                d.columns >= 2 * geometry_of(s.mode).columns && d.rows >= fewest_rows;
+    if (wide != d.shown_wide) {
+        // From single-width lines to double ones or back: all lines anew.
+        if (d.shown_wide)
+            for (int r = 0; r < d.rows; ++r) {
+                append_move(out, r, 0);
+                out += "\x1b#5";
+            }
+        out += "\x1b[0m\x1b[2J";
+        d.shown_valid = false;
+        d.shown_wide = wide;
+    }
+    if (wide && !d.shown_valid)
+        for (int r = 0; r < d.rows; ++r) {
+            append_move(out, r, 0);
+            out += "\x1b#6";
+        }
+    int columns = wide ? d.columns / 2 : d.columns;
     terminal_grid grid;
-    blank_grid(grid, d.columns, d.rows);
-    screen_layout layout = layout_of(s.mode, d.columns, d.rows);
+    blank_grid(grid, columns, d.rows);
+    screen_layout layout = layout_of(s.mode, columns, d.rows);
     bool celled = false;
     if (!layout.fits) {
-        compose_notice(grid, d.columns, d.rows, geometry_of(s.mode).columns);
+        compose_notice(grid, columns, d.rows, geometry_of(s.mode).columns);
     } else if (s.mode == video_mode::text) {
         follow_rows(layout, lowest_text_row(m), s.cursor_visible ? s.cursor_row - 1 : -1);
         compose_text_mode(m, layout, grid);
@@ -197,18 +229,18 @@ static void draw_cells(display_state& d, const screen_snapshot& s, std::string& 
         render_screen(m, d.image);
         follow_rows(layout, lowest_drawn_row(d.image, cell_height), -1);
         // Rows whose dots stayed keep their cells: libchafa runs on the changed ones only.
-        bool same = d.celled_valid && d.shown_valid && d.shown.columns == d.columns &&
+        bool same = d.celled_valid && d.shown_valid && d.shown.columns == columns &&
                     d.shown.rows == d.rows && d.celled_layout == layout;
         if (same) grid.cells = d.shown.cells;
         std::vector<bool> rows =
             changed_text_rows(same ? &d.celled : nullptr, d.image, layout, cell_height);
-        compose_graphics_mode(d.image, s.mode, layout, rows, grid);
+        compose_graphics_mode(d.image, s.mode, layout, rows, d.kind, grid);
         std::swap(d.celled, d.image);
         d.celled_layout = layout;
         celled = true;
     }
     d.celled_valid = celled;
-    append_grid_changes(d.shown_valid ? &d.shown : nullptr, grid, d.depth, out);
+    append_grid_changes(d.shown_valid ? &d.shown : nullptr, grid, d.kind.depth, out);
     d.shown = std::move(grid);
     d.shown_valid = true;
 }
@@ -236,6 +268,13 @@ static bool draw_frame(display_state& d, const machine& m) {
     picture_place place;
     d.drawn_as_picture = as_picture(d, s, &place);
     if (d.drawn_as_picture) {
+        if (d.shown_wide) {
+            for (int r = 0; r < d.rows; ++r) {
+                append_move(out, r, 0);
+                out += "\x1b#5";
+            }
+            d.shown_wide = false;
+        }
         if (d.shown_valid) {
             // From cells to a picture: the cells go first.
             out += "\x1b[0m\x1b[2J\x1b[?25l";
@@ -260,12 +299,21 @@ static bool draw_frame(display_state& d, const machine& m) {
 
 // ---------------------------------------------------------------- thread
 
-static void take_input(machine& m, const std::vector<terminal_input>& inputs) {
+// The terminal's quit key, Ctrl-\\, is the PC's Ctrl-Break; twice within
+// this long it switches the machine off: a way out that every terminal sends
+// (Ctrl-Alt-Q needs Alt), and no program needs two breaks in a row.
+constexpr uint64_t double_quit_ms = 1000;
+
+static void take_input(display_state& d, machine& m, const std::vector<terminal_input>& inputs,
+                       uint64_t now) {
     for (const terminal_input& in : inputs) {
-        if (in.kind == input_kind::switch_off) {
+        bool quit_key = in.kind == input_kind::key && in.key.kind == key_kind::ctrl_break;
+        if (in.kind == input_kind::switch_off ||
+            (quit_key && d.last_quit_key > 0 && now - d.last_quit_key <= double_quit_ms)) {
             switch_off(m);
             continue;
         }
+        if (quit_key) d.last_quit_key = now;
         push_key(m, in.key);
     }
 }
@@ -327,7 +375,7 @@ static void display_loop(display_state& d) {
         } else if (pending_wait_ms(d.keys) >= 0 && now >= escape_deadline) {
             end_pending_escape(d.keys, inputs);
         }
-        take_input(m, inputs);
+        take_input(d, m, inputs, now);
         take_answers(d);
 
         if (new_beeps(d.beeps, m) > 0) send("\a");
@@ -345,10 +393,27 @@ static void display_main() {
 
 // ---------------------------------------------------------------- front end
 
+// The locale's character set (its LC_CTYPE), whatever the program's own locale.
+static std::string locale_codeset() {
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (!locale) return "";
+    std::string set = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return set;
+}
+
+static bool kind_here(terminal_kind* kind, std::string* reason) {
+    return terminal_kind_of(std::getenv("COLORTERM"), std::getenv("TERM"), locale_codeset().c_str(),
+                            kind, reason);
+}
+
 static bool terminal_can_run(std::string* reason) {
-    if (isatty(0) && isatty(1)) return true;
-    *reason = "standard input and output are not a terminal";
-    return false;
+    if (!isatty(0) || !isatty(1)) {
+        *reason = "standard input and output are not a terminal";
+        return false;
+    }
+    terminal_kind kind;
+    return kind_here(&kind, reason);
 }
 
 static bool open_terminal_front_end(machine& m, std::string* reason) {
@@ -359,7 +424,11 @@ static bool open_terminal_front_end(machine& m, std::string* reason) {
 
     display = display_state{};
     display.m = &m;
-    display.depth = color_depth_of(std::getenv("COLORTERM"), std::getenv("TERM"));
+    kind_here(&display.kind, reason);
+    use_characters(display.kind);
+    if (display.kind.characters == character_set::locale_bytes)
+        read_locale_bytes(display.keys, display.kind.codeset);
+    display.double_width_lines = has_double_width_lines();
     read_size(display);
     // The answers come to the display thread as input; the first frame
     // waits for them a little, the keys typed meanwhile go in as typed.

@@ -4,6 +4,7 @@
 #include "terminal_keys.h"
 
 #include <algorithm>
+#include <iconv.h>
 
 #include "code_page.h"
 #include "key_names.h"
@@ -222,6 +223,12 @@ static size_t decode_one(key_reader& reader, size_t at, std::vector<terminal_inp
         control_key(out, static_cast<char>(b));
         return 1;
     }
+    if (reader.locale_bytes && b >= 0x80) {
+        int code = unicode_to_cp437(reader.high_bytes[b - 0x80]);
+        if (code > 0)
+            out.push_back({input_kind::key, key_of_character(static_cast<uint8_t>(code))});
+        return 1;
+    }
     size_t length = utf8_length(b);
     if (left < length) return 0;
     size_t position = 0;
@@ -249,6 +256,24 @@ void read_keys(key_reader& reader, const char* bytes, size_t count,
         at += used;
     }
     reader.pending.erase(0, at);
+}
+
+void read_locale_bytes(key_reader& reader, const std::string& codeset) {
+    iconv_t from = iconv_open("UTF-32LE", codeset.c_str());
+    if (from == reinterpret_cast<iconv_t>(-1)) return;
+    reader.locale_bytes = true;
+    for (int b = 0x80; b < 0x100; ++b) {
+        char in = static_cast<char>(b);
+        unsigned char converted[8];
+        char *source = &in, *target = reinterpret_cast<char*>(converted);
+        size_t in_left = 1, out_left = sizeof converted;
+        iconv(from, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(from, &source, &in_left, &target, &out_left) != static_cast<size_t>(-1) &&
+            sizeof converted - out_left == 4)
+            reader.high_bytes[b - 0x80] = static_cast<char32_t>(
+                converted[0] | converted[1] << 8 | converted[2] << 16 | converted[3] << 24);
+    }
+    iconv_close(from);
 }
 
 int pending_wait_ms(const key_reader& reader) {

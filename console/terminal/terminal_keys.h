@@ -35,7 +35,13 @@ struct key_reader {
     // front end sets it; the device attributes' answer clears it.
     bool answers_awaited = false;
     terminal_answers answers; // what the answers said, as they came
+    // A locale of one byte a character (ISO-8859-1 and its kin): bytes from
+    // 80h are its characters (0 for none), not UTF-8.
+    bool locale_bytes = false;
+    char32_t high_bytes[128] = {};
 };
+// Reads the terminal's bytes from 80h on as the one-byte set codeset has them.
+void read_locale_bytes(key_reader& reader, const std::string& codeset);
 
 // How long a lone ESC waits for the rest of a sequence before it counts as
 // Esc; longer while answers are awaited.

@@ -88,6 +88,9 @@ struct pty_terminal {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("KOLIKKARI_MACHINE");
+            // Not xterm nor mlterm, whatever ran the tests.
+            unsetenv("XTERM_VERSION");
+            unsetenv("MLTERM");
             for (const std::string& e : environment) putenv(strdup(e.c_str()));
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);

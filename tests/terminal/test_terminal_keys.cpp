@@ -203,3 +203,12 @@ TEST(terminal_keys, answers_say_what_the_terminal_shows_within_bounds) {
         EXPECT_EQ(a.cell_height, c.height);
     }
 }
+
+TEST(terminal_keys, a_one_byte_locale_types_its_own_letters) {
+    key_reader reader;
+    read_locale_bytes(reader, "ISO-8859-1");
+    ASSERT_TRUE(reader.locale_bytes);
+    std::vector<terminal_input> out;
+    read_keys(reader, "\xe4\xf6\xc4x", 4, out);
+    EXPECT_EQ(text_of(out), character(0x84) + character(0x94) + character(0x8E) + character('x'));
+}
