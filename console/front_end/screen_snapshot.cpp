@@ -64,6 +64,7 @@ void take_snapshot(const machine& m, screen_snapshot& s) {
         before = after;
     }
     s.change_count = before;
+    c.change_count.store(before, std::memory_order_relaxed);
     s.mode = c.mode;
     s.cursor_visible = m.cursor_visible.load(std::memory_order_relaxed) != 0;
     s.cursor_row = m.cursor_row.load(std::memory_order_relaxed);

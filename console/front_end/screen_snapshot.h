@@ -16,8 +16,8 @@ struct screen_snapshot {
     video_mode mode = video_mode::text; // always one of the known modes
     bool cursor_visible = false;
     int cursor_row = 1, cursor_column = 1; // 1-based, as the machine holds them
-    // The copy in the machine's own layout (only the video state and the
-    // cursor filled in), so that whatever reads a machine's screen
+    // The copy in the machine's own layout (only the video state, the cursor
+    // and the change counter filled in), so that whatever reads a machine's screen
     // (render_screen, screen_rows, cell_color, pixel_row) reads it the same way.
     std::unique_ptr<machine> copy;
     const machine& screen() const { return *copy; }

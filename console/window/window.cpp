@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "display_loop.h"
+#include "screen_snapshot.h"
 #include "window.h"
 #include "window_files.h"
 #include "window_geometry.h"
@@ -75,6 +76,8 @@ struct own_fullscreen {
 // The display thread's own, from opening the window to closing it.
 struct display {
     machine* m = nullptr;
+    // Every frame and screenshot is drawn from one copy of the machine's screen.
+    screen_snapshot snapshot;
     SDL_Window* window = nullptr;
     // The X server connection, watched directly so that a wait costs one
     // poll; -1 where the window is not on X and SDL waits.
@@ -181,7 +184,7 @@ static void show_note(display& d, const std::string& text, uint64_t until) {
 // The pictures are taken here and written by the saver's thread.
 static void save_shot(display& d, seen_picture seen, uint64_t now) {
     screen_image pc;
-    render_screen(*d.m, pc);
+    render_screen(d.snapshot.screen(), pc);
     if (!start_saving(d.saver, d.shot_wanted, std::move(pc), std::move(seen),
                       front.thread.wake_descriptor)) {
         std::fprintf(stderr, "%s: no screenshot: the last one is still being saved\n",
@@ -502,12 +505,14 @@ static void display_loop(display& d) {
         uint32_t shown = d.picture.shown_change;
         if (d.shot_requested) {
             seen_picture seen;
-            draw_frame(d.picture, *d.m, now, &seen);
+            take_snapshot(*d.m, d.snapshot);
+            draw_frame(d.picture, d.snapshot.screen(), now, &seen);
             d.shot_requested = false;
             save_shot(d, std::move(seen), now);
             next_frame = now + d.frame_ms;
         } else if (frame_due(now, next_frame) && frame_wanted(d.picture, *d.m, now)) {
-            if (!draw_frame(d.picture, *d.m, now)) continue;
+            take_snapshot(*d.m, d.snapshot);
+            if (!draw_frame(d.picture, d.snapshot.screen(), now)) continue;
             d.lively_until = now + lively_span_ms;
             next_frame = now + d.frame_ms;
             // Drawing talks to the server and may have queued events that

@@ -26,7 +26,20 @@ cursor_look look_at_cursor(const machine& m, uint64_t now_ms) {
 bool frame_wanted(window_picture& p, const machine& m, uint64_t now_ms) {
     if (p.redraw_needed || m.change_count.load(std::memory_order_acquire) != p.shown_change)
         return true;
-    cursor_look cursor = look_at_cursor(m, now_ms);
+    // Unchanged since the last frame, so its mode is the machine's: the mode
+    // byte itself is the program's to change at any moment.
+    cursor_look cursor{};
+    if (p.image.width == text_columns * text_cell_width &&
+        p.image.height == text_rows * text_cell_height) {
+        int row = m.cursor_row, column = m.cursor_column;
+        bool visible = m.cursor_visible;
+        cursor.on = visible && row >= 1 && row <= text_rows && column >= 1 &&
+                    column <= text_columns && (now_ms / cursor_blink_ms) % 2 == 0;
+        if (cursor.on) {
+            cursor.row = row;
+            cursor.column = column;
+        }
+    }
     return cursor.on != p.shown_cursor.on ||
            (cursor.on &&
             (cursor.row != p.shown_cursor.row || cursor.column != p.shown_cursor.column));
