@@ -66,24 +66,25 @@ static int open_with_fallbacks(const char* name) {
 }
 
 // Only a regular file is a binary file: anything else (a FIFO, a device, a
-// folder) gets the error of a folder. The file is looked at before it is
-// opened for reading or writing, which would already act on a device, and the
-// open then goes through the descriptor looked at, so that the name cannot be
-// swapped in between.
+// folder) gets the error of a folder. The name is looked at before it is
+// opened for reading or writing, which would already act on a device; what
+// is opened is then checked to be the file looked at.
 static int open_regular(const char* name) {
-    int looked = open(name, O_PATH | O_CLOEXEC);
-    if (looked < 0) return -1;
-    struct stat info;
-    if (fstat(looked, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(looked);
+    struct stat looked;
+    if (stat(name, &looked) != 0) return -1;
+    if (!S_ISREG(looked.st_mode)) {
         errno = EISDIR;
         return -1;
     }
-    std::string same = "/proc/self/fd/" + std::to_string(looked);
-    int handle = open_with_fallbacks(same.c_str());
-    int error = errno;
-    close(looked);
-    errno = error;
+    int handle = open_with_fallbacks(name);
+    if (handle < 0) return -1;
+    struct stat opened;
+    if (fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_dev != looked.st_dev || opened.st_ino != looked.st_ino) {
+        close(handle);
+        errno = EISDIR;
+        return -1;
+    }
     return handle;
 }
 
