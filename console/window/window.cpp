@@ -86,6 +86,7 @@ struct display {
     // A key press whose key went in; the text input that the same press brings is dropped.
     bool press_taken = false;
     look_timing look;
+    break_watch breaks;
     uint64_t lively_until = 0;
     bool shot_requested = false; // a screenshot key: saved with the next frame
     shot_kind shot_wanted = shot_kind::both;
@@ -138,7 +139,13 @@ static int setting(const char* name, std::initializer_list<const char*> choices)
 // ---------------------------------------------------------------- events
 
 static void push_keys(display& d, const key_entry* keys, int count, uint64_t now) {
-    for (int i = 0; i < count; ++i) push_key(*d.m, keys[i]);
+    for (int i = 0; i < count; ++i) {
+        if (second_break(d.breaks, keys[i], now)) {
+            switch_off(*d.m);
+            return;
+        }
+        push_key(*d.m, keys[i]);
+    }
     if (count == 0) return;
     key_pushed(d.look, now);
     d.last_key_ms = now;
