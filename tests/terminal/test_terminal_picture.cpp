@@ -9,6 +9,7 @@
 #include "palette.h"
 #include "sixel_canvas.h"
 #include "terminal_picture.h"
+#include <zlib.h>
 
 // A mode 13h screen with 'K' and 'ä' in yellow at row 2, a cell of two
 // colours at row 3, and a filled cell.
@@ -205,5 +206,78 @@ TEST(terminal_picture, a_screen_of_sixteen_colours_needs_sixteen_sixel_registers
     sixel_canvas canvas(800, 480);
     paint_sixels(out, 8, 16, canvas);
     EXPECT_LE(canvas.registers_used, 16);
+    EXPECT_EQ(canvas_wrong(canvas, image, place), "");
+}
+
+// ---------------------------------------------------------------- kitty
+
+static std::vector<uint8_t> from_base64(const std::string& s) {
+    std::vector<uint8_t> out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : s) {
+        int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+                : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                : c >= '0' && c <= '9' ? c - '0' + 52
+                : c == '+'             ? 62
+                : c == '/'             ? 63
+                                       : -1;
+        if (v < 0) continue; // padding
+        bits = bits << 6 | static_cast<uint32_t>(v);
+        if ((count += 6) >= 8) {
+            count -= 8;
+            out.push_back(static_cast<uint8_t>(bits >> count));
+        }
+    }
+    return out;
+}
+
+TEST(terminal_picture, kitty_images_carry_the_screen_exactly) {
+    screen_image image = random_screen(320, 200, 256, 3);
+    picture_place place = place_picture(100, 30, 8, 16);
+    std::string out;
+    append_picture_rows(image, place, picture_protocol::kitty,
+                        changed_picture_rows(nullptr, image, place), out);
+    // One image: its keys, then chunks of at most 4096 bytes, the last m=0.
+    size_t at = out.find("\x1b_G");
+    ASSERT_NE(at, std::string::npos);
+    int width = 0, height = 0, columns = 0, rows = 0;
+    std::string data;
+    bool first = true, last = false;
+    while (at != std::string::npos && !last) {
+        size_t semicolon = out.find(';', at), end = out.find("\x1b\\", at);
+        ASSERT_LT(semicolon, end);
+        std::string keys = out.substr(at + 3, semicolon - at - 3);
+        if (first) {
+            ASSERT_EQ(std::sscanf(keys.c_str(), "a=T,f=24,o=z,s=%d,v=%d,c=%d,r=%d", &width, &height,
+                                  &columns, &rows),
+                      4)
+                << keys;
+            first = false;
+        }
+        EXPECT_LE(end - semicolon - 1, 4096u);
+        data += out.substr(semicolon + 1, end - semicolon - 1);
+        last = keys.find("m=0") != std::string::npos;
+        at = out.find("\x1b_G", end);
+    }
+    EXPECT_TRUE(last) << "no last chunk";
+    EXPECT_EQ(columns, place.columns);
+    EXPECT_EQ(rows, place.rows);
+    ASSERT_EQ(width, place.columns * 8);
+    ASSERT_EQ(height, place.rows * 16);
+    std::vector<uint8_t> packed = from_base64(data);
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    uLongf size = static_cast<uLongf>(rgb.size());
+    ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())),
+              Z_OK);
+    ASSERT_EQ(size, rgb.size());
+    sixel_canvas canvas(800, 480); // the same check as for sixels
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            canvas.paint(place.left * 8 + x, place.top * 16 + y,
+                         static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
+                             p[2]);
+        }
     EXPECT_EQ(canvas_wrong(canvas, image, place), "");
 }
