@@ -1,15 +1,16 @@
 // The graphics modes as cells on a plain terminal: the glyphs the programs
-// wrote stay characters in their colour, everything else is block symbols.
+// wrote stay characters in their colour, everything else is block symbols;
+// and as sixels and kitty images, decoded here as a terminal would.
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <zlib.h>
 
 #include "font.h"
 #include "palette.h"
 #include "sixel_canvas.h"
 #include "terminal_picture.h"
-#include <zlib.h>
 
 // A mode 13h screen with 'K' and 'ä' in yellow at row 2, a cell of two
 // colours at row 3, and a filled cell.
