@@ -494,7 +494,7 @@ TEST(terminal_run, mode_13h_text_reads_as_words_on_a_wide_terminal) {
         SCOPED_TRACE(xterm ? "double-width lines" : "one column a character");
         pty_terminal t(columns, lines, answers::plain);
         std::vector<std::string> e = environment(false);
-        if (xterm) e.push_back("XTERM_VERSION=XTerm(379)");
+        if (xterm) e.push_back("XTERM_VERSION=XTerm(379)"); // TERM is xterm-256color
         t.start(build_dir + "/rahvik", run_folder(xterm ? "wide-xterm" : "wide"), e);
         ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
         t.send(" ");
