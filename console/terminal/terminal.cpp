@@ -189,9 +189,18 @@ static bool as_picture(const display_state& d, const screen_snapshot& s, picture
 // Double-width lines (DECDWL) for mode 13h's 40 columns: its square cells
 // as two terminal cells each, the text still in words. Only where the
 // terminal is known to have them: xterm and mlterm say so in the
-// environment they give their programs.
+// environment they give their programs. A multiplexer or another terminal
+// started from one inherits that word but has no such lines.
 static bool has_double_width_lines() {
-    return std::getenv("XTERM_VERSION") || std::getenv("MLTERM");
+    const char* term = std::getenv("TERM");
+    std::string t = term ? term : "";
+    bool said = (std::getenv("XTERM_VERSION") && t.compare(0, 5, "xterm") == 0) ||
+                (std::getenv("MLTERM") &&
+                 (t.compare(0, 5, "xterm") == 0 || t.compare(0, 6, "mlterm") == 0));
+    for (const char* other :
+         {"TMUX", "STY", "VTE_VERSION", "KONSOLE_VERSION", "KITTY_WINDOW_ID", "TERM_PROGRAM"})
+        if (std::getenv(other)) said = false;
+    return said;
 }
 
 static void draw_cells(display_state& d, const screen_snapshot& s, std::string& out) {
