@@ -22,7 +22,8 @@ static void render_text_mode(const machine& m, screen_image& image) {
             bool ninth = b >= 0xC0 && b <= 0xDF;
             for (int y = 0; y < text_cell_height; ++y) {
                 uint8_t dots = font_8x16[b][y];
-                uint8_t* out = &image.pixels[(row * text_cell_height + y) * image.width + column * text_cell_width];
+                uint8_t* out = &image.pixels[(row * text_cell_height + y) * image.width +
+                                             column * text_cell_width];
                 for (int x = 0; x < 8; ++x) out[x] = (dots & (0x80 >> x)) ? ink : paper;
                 out[8] = ninth && (dots & 1) ? ink : paper;
             }
@@ -60,7 +61,9 @@ struct glyph_key {
     bool operator==(const glyph_key&) const = default;
 };
 struct glyph_hash {
-    size_t operator()(const glyph_key& k) const { return k.upper * 31 ^ k.lower; }
+    size_t operator()(const glyph_key& k) const {
+        return static_cast<size_t>(k.upper * 31 ^ k.lower);
+    }
 };
 
 // Glyph to code, preferring printable ASCII, then the rest of the upper half,

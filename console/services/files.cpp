@@ -23,7 +23,14 @@ struct open_file {
 };
 constexpr size_t read_ahead_size = 65536;
 constexpr int file_numbers = 256; // 1 to 255 are usable
-static open_file files[file_numbers];
+// The running program's table, and one for a child run in the same process
+// (the page) while the program's own are set aside.
+constexpr int file_table_count = 2;
+static open_file file_tables[file_table_count][file_numbers];
+static int file_table = 0;
+static open_file (&files())[file_numbers] {
+    return file_tables[file_table];
+}
 
 // The message of a refused open or read, from the system's reason.
 static const char* access_message(int error) {
@@ -68,7 +75,7 @@ void open_binary(const text& name, int file_number) {
     if (file_number == -1) fail("Illegal function call");
     if (name.empty() || name.find('\0') != text::npos || file_number < 1 || file_number > 255)
         fail("Bad file name or number");
-    open_file& file = files[file_number];
+    open_file& file = files()[file_number];
     if (file.handle >= 0) fail("File already open");
 
     int handle = open_with_fallbacks(name.c_str());
@@ -97,9 +104,9 @@ void open_binary(const text& name, int file_number) {
 
 // Fills n bytes from the read position; what the file does not have is zero.
 static void read_into(int file_number, char* bytes, size_t n) {
-    if (file_number < 1 || file_number > 255 || files[file_number].handle < 0)
+    if (file_number < 1 || file_number > 255 || files()[file_number].handle < 0)
         fail("Bad file name or number");
-    open_file& file = files[file_number];
+    open_file& file = files()[file_number];
     // A read marks the pixels stored since the last one as shown.
     mark_pending_change();
     size_t got = 0;
@@ -142,9 +149,20 @@ int16_t read_word(int file_number) {
 
 void close_all_files() {
     mark_pending_change(); // the program's end is the last chance to show its stores
-    for (open_file& file : files)
+    for (open_file& file : files())
         if (file.handle >= 0) {
             close(file.handle);
             file = open_file{};
         }
+}
+
+bool set_files_aside() {
+    if (file_table + 1 >= file_table_count) return false;
+    ++file_table;
+    return true;
+}
+
+void bring_files_back() {
+    close_all_files();
+    if (file_table > 0) --file_table;
 }
