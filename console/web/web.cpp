@@ -87,13 +87,21 @@ EMSCRIPTEN_KEEPALIVE int* web_layout(int width, int height) {
     return page.layout;
 }
 
+// Where the page writes a key's two names (UTF-8) before web_key_down or
+// web_key_up: which 0 the code, 1 the key.
+constexpr int key_name_size = 64;
+static char key_names[2][key_name_size];
+EMSCRIPTEN_KEEPALIVE char* web_key_name(int which) {
+    return key_names[which & 1];
+}
+
 // A key press: 0 a key the page leaves to the browser, 1 taken, 2 the full
 // screen, 3 the screenshot.
-EMSCRIPTEN_KEEPALIVE int web_key_down(const char* code, const char* key, int shift, int ctrl,
-                                      int alt) {
+EMSCRIPTEN_KEEPALIVE int web_key_down(int shift, int ctrl, int alt) {
     if (!page.m || page.m->power_off.load()) return 0;
     key_entry entry{};
-    switch (map_page_press({code, key, shift != 0, ctrl != 0, alt != 0}, &entry)) {
+    page_key k{key_names[0], key_names[1], shift != 0, ctrl != 0, alt != 0};
+    switch (map_page_press(k, &entry)) {
     case page_press::key: push_key(*page.m, entry); return 1;
     case page_press::no_key: return 1;
     case page_press::full_screen: return 2;
@@ -103,9 +111,9 @@ EMSCRIPTEN_KEEPALIVE int web_key_down(const char* code, const char* key, int shi
     return 1;
 }
 
-EMSCRIPTEN_KEEPALIVE void web_key_up(const char* code) {
+EMSCRIPTEN_KEEPALIVE void web_key_up() {
     key_entry entry{};
-    if (page.m && map_page_release(code, &entry)) push_key(*page.m, entry);
+    if (page.m && map_page_release(key_names[0], &entry)) push_key(*page.m, entry);
 }
 
 EMSCRIPTEN_KEEPALIVE void web_keyboard_lost() {
