@@ -3,6 +3,15 @@
 
 static float blink_mark; // start of the warning's blink cycle
 
+// The warning's lines below the four empty ones; the blank half of the cycle
+// writes each as blanks of its own length.
+static const text warning_lines[] = {
+    " File allocation table overloaded.",
+    " Continue anyway?",
+    "",
+    "     (suom: paina jotain nappia)",
+};
+
 void show_warning() {
     clear_screen();
     set_screen_mode(video_mode::mode_13h);
@@ -11,17 +20,10 @@ void show_warning() {
         locate(1, 1);
         float elapsed = elapsed_since(blink_mark);
         for (int i = 0; i < 4; ++i) print_line("");
-        if (elapsed < 0.5f) {
-            print_line(" File allocation table overloaded.");
-            print_line(" Continue anyway?");
-            print_line("");
-            print_line("     (suom: paina jotain nappia)");
-        } else {
-            print_line(text(34, ' '));
-            print_line(text(17, ' '));
-            print_line("");
-            print_line(text(32, ' '));
-        }
+        if (elapsed < 0.5f)
+            for (const text& line : warning_lines) print_line(line);
+        else
+            for (const text& line : warning_lines) print_line(blank_of(line));
         if (elapsed_since(blink_mark) > 1) blink_mark = timer_seconds();
         key = poll_key();
         if (!key.empty()) return;
@@ -41,7 +43,7 @@ static const char* const welcome_lines[] = {
 void show_welcome() {
     clear_screen();
     set_screen_mode(video_mode::mode_12h);
-    set_color(6);
+    set_color(color_brown);
     locate(1, 5);
     print_line(welcome_lines[0]);
     for (int i = 1; i < 6; ++i) {

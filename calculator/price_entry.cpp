@@ -9,7 +9,7 @@ constexpr float rounding_loss = -3;
 
 void enter_price() {
     for (;;) {
-        set_color(4);
+        set_color(color_red);
         clear_screen();
         set_screen_mode(video_mode::mode_13h);
         print_line("Nyt voit antaa hinnan markkoina.");

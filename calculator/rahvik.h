@@ -17,6 +17,13 @@ void wait_elapsed(float seconds);
 void flush_keys();
 void wait_key();
 
+// ---------------------------------------------------------------- texts
+
+// Blanks as long as t: written over t, they hide it.
+inline text blank_of(const text& t) {
+    return text(t.size(), ' ');
+}
+
 // ---------------------------------------------------------------- screens
 
 void show_warning();

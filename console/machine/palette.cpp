@@ -2,11 +2,36 @@
 
 #include <cstring>
 
-const uint8_t standard_colors[16][3] = {
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},   // black, blue, green, cyan
-    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},  // red, magenta, brown, light grey
-    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},  // dark grey, light blue, green, cyan
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}}; // light red, magenta, yellow, white
+// Each standard colour set at its number, so that the table follows pc.h.
+struct standard_table {
+    uint8_t rgb[standard_color_count][3];
+};
+static constexpr standard_table standard = [] {
+    standard_table t{};
+    auto set = [&t](uint8_t color, uint8_t red, uint8_t green, uint8_t blue) {
+        t.rgb[color][0] = red;
+        t.rgb[color][1] = green;
+        t.rgb[color][2] = blue;
+    };
+    set(color_black, 0, 0, 0);
+    set(color_blue, 0, 0, 42);
+    set(color_green, 0, 42, 0);
+    set(color_cyan, 0, 42, 42);
+    set(color_red, 42, 0, 0);
+    set(color_magenta, 42, 0, 42);
+    set(color_brown, 42, 21, 0);
+    set(color_light_grey, 42, 42, 42);
+    set(color_dark_grey, 21, 21, 21);
+    set(color_light_blue, 21, 21, 63);
+    set(color_light_green, 21, 63, 21);
+    set(color_light_cyan, 21, 63, 63);
+    set(color_light_red, 63, 21, 21);
+    set(color_light_magenta, 63, 21, 63);
+    set(color_yellow, 63, 63, 21);
+    set(color_white, 63, 63, 63);
+    return t;
+}();
+const uint8_t (&standard_colors)[standard_color_count][3] = standard.rgb;
 
 // Mode 13h, entries 16 to 31.
 static const uint8_t grey_levels[16] = {0,  5,  8,  11, 14, 17, 20, 24,

@@ -4,7 +4,7 @@
 #include "machine.h"
 
 // The 16 standard colours, 6-bit red, green, blue.
-extern const uint8_t standard_colors[16][3];
+extern const uint8_t (&standard_colors)[standard_color_count][3];
 
 // Loads the colour table that a switch to mode m leaves.
 void load_default_palette(machine& m, video_mode mode);

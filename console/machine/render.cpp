@@ -85,16 +85,26 @@ static std::unordered_map<glyph_key, int, glyph_hash> make_glyph_table(int heigh
     return table;
 }
 
-static int match_cell(const machine& m, int row, int column) {
+// Eight dots as the bits of a glyph row, the leftmost dot the highest bit:
+// a bit for every dot that is not colour 0.
+static uint8_t dots_of(const uint8_t* pixels) {
+    uint64_t eight;
+    std::memcpy(&eight, pixels, sizeof eight);
+    // The high bit of each byte that is not zero, then the eight high bits
+    // gathered into one byte, the first dot (the lowest byte) the highest bit.
+    uint64_t set =
+        (((eight & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | eight) & 0x8080808080808080ULL;
+    return static_cast<uint8_t>(((set >> 7) * 0x8040201008040201ULL) >> 56);
+}
+
+// The glyph code of a graphics-mode cell (0-based), ' ' for a blank cell, -1
+// for dots that match no glyph.
+static int match_cell(const machine& m, const mode_geometry& g, int row, int column) {
     static const auto small = make_glyph_table(8);
     static const auto big = make_glyph_table(16);
-    mode_geometry g = cells_of(m);
     glyph_key key;
     for (int r = 0; r < g.cell_height; ++r) {
-        const uint8_t* pixels = pixel_row(m, row * g.cell_height + r) + column * 8;
-        uint8_t dots = 0;
-        for (int x = 0; x < 8; ++x)
-            if (pixels[x]) dots = static_cast<uint8_t>(dots | 0x80 >> x);
+        uint8_t dots = dots_of(pixel_row(m, row * g.cell_height + r) + column * 8);
         (r < 8 ? key.upper : key.lower) |= static_cast<uint64_t>(dots) << (8 * (r % 8));
     }
     if (key == glyph_key{}) return ' ';
@@ -103,21 +113,44 @@ static int match_cell(const machine& m, int row, int column) {
     return found == table.end() ? -1 : found->second;
 }
 
+// Whether every dot of a graphics-mode row of cells is colour 0.
+static bool blank_cell_row(const machine& m, const mode_geometry& g, int row) {
+    int width = g.columns * 8;
+    for (int r = 0; r < g.cell_height; ++r) {
+        const uint8_t* pixels = pixel_row(m, row * g.cell_height + r);
+        uint64_t any = 0;
+        for (int x = 0; x < width; x += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, pixels + x, sizeof eight);
+            any |= eight;
+        }
+        if (any) return false;
+    }
+    return true;
+}
+
+std::string screen_row(const machine& m, int row) {
+    mode_geometry g = cells_of(m);
+    std::string line;
+    if (row < 1 || row > g.rows) return line;
+    if (m.mode != video_mode::text && blank_cell_row(m, g, row - 1))
+        return std::string(static_cast<size_t>(g.columns), ' ');
+    for (int column = 0; column < g.columns; ++column) {
+        int code = m.mode == video_mode::text ? m.text_cells[row - 1][column][0]
+                                              : match_cell(m, g, row - 1, column);
+        if (code < 0)
+            line += '?';
+        else
+            append_utf8(line, cp437_to_unicode(static_cast<uint8_t>(code)));
+    }
+    return line;
+}
+
 std::vector<std::string> screen_rows(const machine& m) {
     mode_geometry g = cells_of(m);
     std::vector<std::string> rows;
-    for (int row = 0; row < g.rows; ++row) {
-        std::string line;
-        for (int column = 0; column < g.columns; ++column) {
-            int code = m.mode == video_mode::text ? m.text_cells[row][column][0]
-                                                  : match_cell(m, row, column);
-            if (code < 0)
-                line += '?';
-            else
-                append_utf8(line, cp437_to_unicode(static_cast<uint8_t>(code)));
-        }
-        rows.push_back(line);
-    }
+    rows.reserve(static_cast<size_t>(g.rows));
+    for (int row = 1; row <= g.rows; ++row) rows.push_back(screen_row(m, row));
     return rows;
 }
 

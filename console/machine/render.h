@@ -22,6 +22,8 @@ void render_screen(const machine& m, screen_image& image);
 // and in the graphics modes each cell matched against the font in use
 // ("?" for a cell that matches no glyph).
 std::vector<std::string> screen_rows(const machine& m);
+// Text row n (1-based) alone; "" outside the mode's rows.
+std::string screen_row(const machine& m, int n);
 // The colour index the dots of a cell are drawn in; -1 for a blank cell, -2
 // for a cell with dots of more than one colour.
 int cell_color(const machine& m, int row, int column);

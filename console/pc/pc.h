@@ -1,5 +1,6 @@
 // The fixed facts of the PC that every layer shares: the video modes and their
-// geometry, the keyboard's codes and the clock's rate. Constants only.
+// geometry, the standard colours, the keyboard's codes and the clock's rate.
+// Constants only.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +9,31 @@
 
 enum class video_mode : uint8_t { text = 3, mode_13h = 0x13, mode_12h = 0x12 };
 
+// The sixteen standard colours: a text attribute's ink and paper, and the first
+// sixteen entries of the colour table after a mode switch.
+constexpr uint8_t color_black = 0;
+constexpr uint8_t color_blue = 1;
+constexpr uint8_t color_green = 2;
+constexpr uint8_t color_cyan = 3;
+constexpr uint8_t color_red = 4;
+constexpr uint8_t color_magenta = 5;
+constexpr uint8_t color_brown = 6;
+constexpr uint8_t color_light_grey = 7;
+constexpr uint8_t color_dark_grey = 8;
+constexpr uint8_t color_light_blue = 9;
+constexpr uint8_t color_light_green = 10;
+constexpr uint8_t color_light_cyan = 11;
+constexpr uint8_t color_light_red = 12;
+constexpr uint8_t color_light_magenta = 13;
+constexpr uint8_t color_yellow = 14;
+constexpr uint8_t color_white = 15;
+constexpr int standard_color_count = 16;
+
 constexpr int text_columns = 80;
 constexpr int text_rows = 25;
 constexpr int text_cell_width = 9; // dots; the ninth column repeats box-drawing glyphs
 constexpr int text_cell_height = 16;
-constexpr uint8_t text_attribute = 7; // light grey on black
+constexpr uint8_t text_attribute = color_black << 4 | color_light_grey; // paper, ink
 
 constexpr int mode13_width = 320;
 constexpr int mode13_height = 200;

@@ -1,4 +1,6 @@
 // Binary files by number: opened once, read strictly forward, zeros past the end.
+#include "files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,7 +12,6 @@
 
 #include "console.h"
 #include "program_life.h"
-#include "program_run.h"
 
 struct open_file {
     int handle = -1;       // -1 when the number is not in use

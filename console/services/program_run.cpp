@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "console.h"
+#include "files.h"
 #include "program_life.h"
 #include "screen_internal.h"
 

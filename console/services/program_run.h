@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "console_error.h"
+#include "files.h" // close_all_files, for the tests that end a program in-process
 #include "machine.h"
 #include "screen_internal.h"
 
@@ -17,9 +18,6 @@ void set_console(bool input_is_console, bool output_is_console);
 // Writes the run-time error report (or "*Break*") and ends as end_program does.
 [[noreturn]] void report_error(const console_error& error);
 void restore_startup_mode();
-// Closes every file the program opened (files).
-void close_all_files();
-
 // A child run in this process (the page) sets the running program's own state
 // aside and brings it back when it ends, as a child process leaves its
 // parent's alone: the screen as the program knows it, its files, its slot and
@@ -35,6 +33,3 @@ struct program_aside {
 // False when a child already runs in this process.
 bool set_program_aside(program_aside& saved);
 void bring_program_back(const program_aside& saved);
-// The files' part (files).
-bool set_files_aside();
-void bring_files_back();

@@ -137,7 +137,7 @@ void set_screen_mode(video_mode m) {
     screen.rows = g.rows;
     screen.cursor_row = 1;
     screen.cursor_column = 1;
-    screen.color = m == video_mode::text ? text_attribute : 15;
+    screen.color = m == video_mode::text ? text_attribute : color_white;
     reset_graphics_state();
     sync_hardware_cursor();
     mark_changed();
@@ -159,7 +159,7 @@ void clear_screen() {
 }
 
 void set_color(int k) {
-    int highest = screen.mode == video_mode::mode_12h ? 15 : 255;
+    int highest = screen.mode == video_mode::mode_12h ? standard_color_count - 1 : dac_entries - 1;
     if (k < 0 || k > highest) fail("Illegal function call");
     screen.color = k;
 }
@@ -219,7 +219,7 @@ void read_screen_state() {
     screen.mode = m.mode;
     screen.columns = g.columns;
     screen.rows = g.rows;
-    screen.color = m.mode == video_mode::text ? text_attribute : 15;
+    screen.color = m.mode == video_mode::text ? text_attribute : color_white;
     take_hardware_cursor();
     if (screen.cursor_row == screen.rows) {
         screen.cursor_row = screen.rows - 1;

@@ -27,9 +27,13 @@ struct rahvik : ::testing::Test {
     }
     std::string row(int n) { return trimmed_row(*h.m, n); }
     // Ticks until row n contains the text; false after ten minutes.
+    // The row is read again only when the screen has changed.
     bool until(int n, const std::string& wanted) {
+        uint32_t read_at = h.m->change_count.load() - 1;
         for (int i = 0; i < 11000; ++i) {
-            if (row(n).find(wanted) != std::string::npos) return true;
+            uint32_t change = h.m->change_count.load();
+            if (change != read_at && row(n).find(wanted) != std::string::npos) return true;
+            read_at = change;
             if (!h.tick()) return false;
         }
         return false;

@@ -33,6 +33,8 @@ sort >"$out/expected" <<'EOF2'
 /usr/games/tauluri
 /usr/libexec
 /usr/libexec/kolikkari
+/usr/libexec/kolikkari/kolikkari-terminal.so
+/usr/libexec/kolikkari/kolikkari-window.so
 /usr/libexec/kolikkari/rahvik
 /usr/libexec/kolikkari/tauluri
 /usr/libexec/kolikkari/tauluri.exe

@@ -208,6 +208,7 @@ const cases = {
     await keyed.keyboard.up("Alt");
     await keyed.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
     await keyed.close();
+    await page.bringToFront();
     await page.click("#full-screen");
     await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
     // The picture follows: the largest 4:3 fit of the whole screen.
