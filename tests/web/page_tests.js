@@ -200,24 +200,6 @@ const cases = {
     const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "controls");
     const page = await open_page(browser, page_url);
     await await_screen(page, shots["1-title"], "1-title", 10000);
-    // Leaving the full screen again is not tried: headless Chromium closes the page then.
-    const keyed = await open_page(browser, page_url);
-    await await_screen(keyed, shots["1-title"], "1-title-keyed", 10000);
-    await keyed.keyboard.down("Alt");
-    await keyed.keyboard.press("Enter");
-    await keyed.keyboard.up("Alt");
-    await keyed.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
-    await keyed.close();
-    await page.bringToFront();
-    await page.click("#full-screen");
-    await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
-    // The picture follows: the largest 4:3 fit of the whole screen.
-    await page.waitForFunction(() => {
-      const c = document.getElementById("screen").getBoundingClientRect();
-      return Math.abs(c.width / c.height - 4 / 3) < 0.01 &&
-        (Math.abs(c.width - innerWidth) < 2 || Math.abs(c.height - innerHeight) < 2);
-    }, { timeout: 5000 });
-
     const downloads = path.join(work_dir, "downloads");
     fs.rmSync(downloads, { recursive: true, force: true });
     fs.mkdirSync(downloads, { recursive: true });
@@ -236,6 +218,25 @@ const cases = {
     const title = shots["1-title"];
     assert.strictEqual(`${picture.width}x${picture.height}`, `${title.width}x${title.height}`);
     assert.ok(Buffer.compare(picture.rgba, title.rgba) === 0, "the saved picture is the title screen");
+    await page.click("#full-screen");
+    await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+    // The picture follows: the largest 4:3 fit of the whole screen.
+    await page.waitForFunction(() => {
+      const c = document.getElementById("screen").getBoundingClientRect();
+      return Math.abs(c.width / c.height - 4 / 3) < 0.01 &&
+        (Math.abs(c.width - innerWidth) < 2 || Math.abs(c.height - innerHeight) < 2);
+    }, { timeout: 5000 });
+    await page.close();
+
+    // Alt-Enter too. Leaving the full screen again is not tried: headless
+    // Chromium closes the page then.
+    const keyed = await open_page(browser, page_url);
+    await await_screen(keyed, shots["1-title"], "1-title-keyed", 10000);
+    await keyed.keyboard.down("Alt");
+    await keyed.keyboard.press("Enter");
+    await keyed.keyboard.up("Alt");
+    await keyed.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+    await keyed.close();
   },
 };
 
