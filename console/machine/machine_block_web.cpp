@@ -5,6 +5,7 @@
 #include <new>
 
 #include "machine.h"
+#include "machine_page.h"
 
 machine* create_machine(clock_source clock, int* fd) {
     static machine block;
@@ -68,7 +69,13 @@ void futex_wake_all(std::atomic<uint32_t>&) {
     wake_waiter();
 }
 
+void (*page_wait_hook)() = nullptr;
+
 void futex_wait(std::atomic<uint32_t>& word, uint32_t expected, int64_t timeout_ns) {
     if (word.load() != expected) return;
+    if (page_wait_hook) {
+        page_wait_hook();
+        return;
+    }
     wait_for_wake(timeout_ns < 0 ? -1.0 : static_cast<double>(timeout_ns) / 1e6);
 }

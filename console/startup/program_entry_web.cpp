@@ -42,6 +42,14 @@ static int run_child(const char* name, void (*main_routine)()) {
 
 int run_console_program(const char* name, void (*main_routine)()) {
     end_program_throws = true;
+    // The page's driver made the machine and shows it (headless_web.cpp).
+    if (the_machine && program_slot() < 0) {
+        set_console(the_machine->console_input != 0, the_machine->console_output != 0);
+        attach_program(the_machine, -1, name);
+        run_to_end(main_routine);
+        set_process_state(process_state::ended);
+        return 0;
+    }
     if (the_machine) return run_child(name, main_routine);
 
     std::string program(name);
