@@ -12,7 +12,9 @@ for made in "$font" "$picture"; do
 done
 # Debian's emscripten finds its optimizer's parser (acorn) through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S "$source" -B "$native/web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# The smallest code: the page is one file to fetch.
+emcmake cmake -S "$source" -B "$native/web" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DCMAKE_CXX_FLAGS_MINSIZEREL="-Oz -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS_MINSIZEREL=-Oz \
     -DKOLIKKARI_TESTS=OFF -DKOLIKKARI_PREBUILT_FONT="$font" \
     -DKOLIKKARI_TITLE_PICTURE="$picture" >/dev/null
 cmake --build "$native/web"

@@ -6,19 +6,29 @@
 #include <string>
 
 #include "headless.h"
-#include "in_page_programs.h"
 #include "machine_page.h"
-#include "program_life.h"
 
 constexpr size_t program_stack_size = 512 * 1024;
 constexpr size_t unwind_stack_size = 64 * 1024;
+
+constexpr int most_programs = 4;
+struct page_program {
+    const char* name;
+    page_program_main main;
+};
+static page_program programs[most_programs];
+static int program_count = 0;
+
+void add_page_program(const char* name, page_program_main main) {
+    if (program_count < most_programs) programs[program_count++] = {name, main};
+}
 
 struct page_fibers {
     emscripten_fiber_t driver, program;
     alignas(16) char driver_unwind[unwind_stack_size];
     alignas(16) char program_stack[program_stack_size];
     alignas(16) char program_unwind[unwind_stack_size];
-    program_main main = nullptr;
+    page_program_main main = nullptr;
     std::string name;
     int status = -1;
     bool ended = false;
@@ -39,7 +49,8 @@ static void run_program_fiber(void*) {
 bool headless_machine::start(const std::string& program_path, uint32_t start_hundredths,
                              std::string* reason, int, int) {
     std::string name = program_path.substr(program_path.rfind('/') + 1);
-    fibers.main = find_in_page_program(name.c_str());
+    for (int i = 0; i < program_count; ++i)
+        if (name == programs[i].name) fibers.main = programs[i].main;
     if (!fibers.main) {
         *reason = "cannot run " + program_path + ": No such file or directory";
         return false;
@@ -47,7 +58,7 @@ bool headless_machine::start(const std::string& program_path, uint32_t start_hun
     m = create_machine(clock_source::virtual_ticks, &fd);
     m->start_hundredths = start_hundredths % hundredths_per_day;
     m->console_input = m->console_output = console;
-    the_machine = m;
+    page_machine = m;
     fibers.name = name;
     page_wait_hook = back_to_driver;
     emscripten_fiber_init_from_current_context(&fibers.driver, fibers.driver_unwind,

@@ -70,6 +70,7 @@ void futex_wake_all(std::atomic<uint32_t>&) {
 }
 
 void (*page_wait_hook)() = nullptr;
+machine* page_machine = nullptr;
 
 void futex_wait(std::atomic<uint32_t>& word, uint32_t expected, int64_t timeout_ns) {
     if (word.load() != expected) return;

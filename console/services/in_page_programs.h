@@ -5,8 +5,5 @@
 // Lets the interpreter run main (a program's main, given argc and argv with
 // the command's words) for the command word command. Up to four programs.
 void add_in_page_program(const char* command, int (*main)(int, char**));
-// The main of the program that command names; nullptr for none.
-using program_main = int (*)(int, char**);
-program_main find_in_page_program(const char* command);
 // The exit code of the last command that run_program carried out.
 int last_command_status();

@@ -28,12 +28,6 @@ void add_in_page_program(const char* command, int (*main)(int, char**)) {
     if (program_count < most_programs) programs[program_count++] = {command, main};
 }
 
-program_main find_in_page_program(const char* command) {
-    for (int i = 0; i < program_count; ++i)
-        if (std::string(command) == programs[i].command) return programs[i].main;
-    return nullptr;
-}
-
 int last_command_status() {
     return last_status;
 }

@@ -12,6 +12,7 @@
 #include "front_end_choice.h"
 #include "front_end_table.h"
 #include "machine.h"
+#include "machine_page.h"
 #include "program_life.h"
 #include "program_run.h"
 
@@ -43,7 +44,8 @@ static int run_child(const char* name, void (*main_routine)()) {
 int run_console_program(const char* name, void (*main_routine)()) {
     end_program_throws = true;
     // The page's driver made the machine and shows it (headless_web.cpp).
-    if (the_machine && program_slot() < 0) {
+    if (!the_machine && page_machine) {
+        the_machine = page_machine;
         set_console(the_machine->console_input != 0, the_machine->console_output != 0);
         attach_program(the_machine, -1, name);
         run_to_end(main_routine);

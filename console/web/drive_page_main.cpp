@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <emscripten.h>
 
+#include "headless.h"
 #include "in_page_programs.h"
 
 int drive_main(int argc, char** argv);
@@ -13,9 +14,11 @@ int tauluri_main(int argc, char** argv);
 EM_JS(void, report_exit, (int code), { Module.drive_exit(code); });
 
 int main(int argc, char** argv) {
-    add_in_page_program("rahvik", rahvik_main);
-    add_in_page_program("tauluri", tauluri_main);
+    // What the driver starts, and what rahvik's interpreter runs.
+    add_page_program("rahvik", rahvik_main);
+    add_page_program("tauluri", tauluri_main);
     add_in_page_program("tauluri.exe", tauluri_main);
+    add_in_page_program("tauluri", tauluri_main);
     int code = drive_main(argc, argv);
     std::fflush(stdout);
     std::fflush(stderr);
