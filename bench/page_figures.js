@@ -89,7 +89,12 @@ function watch() {
   await page.goto(url);
   await sleep(1500);
   const shares = [];
-  const measure = async (screen, seconds) => shares.push([screen, await cpu_share(browser, seconds)]);
+  const measure = async (screen, seconds) => {
+    const frames = await page.evaluate(() => kolikkari.frames);
+    const share = await cpu_share(browser, seconds);
+    const drawn = (await page.evaluate(() => kolikkari.frames)) - frames;
+    shares.push([screen, share, drawn / seconds]);
+  };
   await measure("title (waits for a key)", 5);
   await page.keyboard.press("Space");
   await sleep(300);
@@ -121,9 +126,11 @@ function watch() {
   await sleep(300);
   await measure("again prompt", 5);
   await page.keyboard.type("2");
+  await page.waitForFunction(() => kolikkari.off, { timeout: 5000 });
   await sleep(500);
   await measure("switched off", 5);
-  for (const [screen, share] of shares) console.log(`cpu ${screen}: ${share.toFixed(2)} % of one core`);
+  for (const [screen, share, rate] of shares)
+    console.log(`cpu ${screen}: ${share.toFixed(2)} % of one core, ${rate.toFixed(1)} frames a second`);
   console.log(`key to the next canvas update: median ${median(latencies).toFixed(1)} ms, ` +
     `most ${Math.max(...latencies).toFixed(1)} ms (${latencies.length} keys)`);
   await browser.close();

@@ -147,10 +147,17 @@ static int64_t host_nanoseconds_today() {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     if (step.seconds != 0 && now.tv_sec >= step.from) now.tv_sec += step.seconds;
-    tm local;
-    localtime_r(&now.tv_sec, &local);
-    int64_t seconds = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
-    return seconds * 1000000000 + now.tv_nsec;
+    // The local time of day moves with the second only, and localtime_r is
+    // dear where it asks the browser: once a second, per thread.
+    thread_local time_t known_second = -1;
+    thread_local int64_t known_seconds = 0;
+    if (now.tv_sec != known_second) {
+        tm local;
+        localtime_r(&now.tv_sec, &local);
+        known_seconds = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
+        known_second = now.tv_sec;
+    }
+    return known_seconds * 1000000000 + now.tv_nsec;
 }
 
 static uint64_t host_ticks_today() {

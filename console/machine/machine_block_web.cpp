@@ -54,7 +54,9 @@ EM_JS(void, wait_for_wake, (double timeout_ms), {
             Module.machine_wake = null;
             wake_up();
         };
-        if (timeout_ms >= 0) timer = setTimeout(finish, timeout_ms);
+        // The browser's timers and its clock (Date) count whole milliseconds:
+        // a wait that ended short of the next tick would only wait again.
+        if (timeout_ms >= 0) timer = setTimeout(finish, Math.ceil(timeout_ms) + 1);
         Module.machine_wake = function() {
             setTimeout(finish, 0);
         };
