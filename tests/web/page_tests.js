@@ -21,13 +21,13 @@ const source_dir = path.join(here, "..", "..");
 // ---------------------------------------------------------------- the driver's shots
 
 // Runs a kolikkari-drive script on rahvik in a folder of its own; the shots by name.
-function driver_shots(script, name) {
+function driver_shots(script, name, options = []) {
   const dir = path.join(work_dir, name);
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
   fs.copyFileSync(path.join(build_dir, "rahvik.gif"), path.join(dir, "rahvik.gif"));
   child_process.execFileSync(path.join(build_dir, "kolikkari-drive"),
-    ["--shots", dir, script, path.join(build_dir, "rahvik")], { cwd: dir, stdio: ["ignore", "inherit", "inherit"] });
+    [...options, "--shots", dir, script, path.join(build_dir, "rahvik")], { cwd: dir, stdio: ["ignore", "inherit", "inherit"] });
   const shots = {};
   for (const file of fs.readdirSync(dir))
     if (file.endsWith(".png")) shots[file.replace(/\.png$/, "")] = read_png(path.join(dir, file));
@@ -83,6 +83,8 @@ async function await_screen(page, shot, name, timeout_ms) {
     await new Promise((r) => setTimeout(r, 50));
   }
 }
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function press(page, key) {
   await page.keyboard.press(key);
@@ -148,6 +150,27 @@ const cases = {
     await await_screen(page, shots["3-umlaut"], "3-umlaut", 5000);
     await press(page, "Enter");
     await await_screen(page, shots["4-answer"], "4-answer", 5000);
+  },
+
+  // The page is the console: a run-time report (here *Break*) waits for a key,
+  // then the program ends and the PC is off.
+  async report(browser) {
+    const shots = driver_shots(path.join(here, "report.drive"), "report", ["--console"]);
+    const page = await open_page(browser, page_url);
+    await await_screen(page, shots["1-title"], "1-title", 10000);
+    await press(page, "Space");
+    await press(page, "Enter");
+    await await_screen(page, shots["2-welcome"], "2-welcome", 60000);
+    await press(page, "Space");
+    await page.keyboard.type("12");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC");
+    await page.keyboard.up("Control");
+    await await_screen(page, shots["3-report"], "3-report", 5000);
+    await sleep(1000);
+    assert.strictEqual(await page.evaluate(() => kolikkari.off), false, "the report waits for a key");
+    await press(page, "Space");
+    await off_shown(page, 5000);
   },
 
   // A reload in the middle of a conversion starts again from the title.
