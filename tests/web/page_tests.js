@@ -260,6 +260,17 @@ const cases = {
     await keyed.keyboard.up("Alt");
     await keyed.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
     await keyed.close();
+
+    // A browser without WebAssembly gets a sentence, not a blank page.
+    const old = await browser.newPage();
+    await old.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+    await old.goto(page_url);
+    const said = await old.evaluate(() => {
+      const p = document.getElementById("no-wasm");
+      return p.hidden ? "" : p.textContent;
+    });
+    assert.match(said, /needs a browser with WebAssembly/);
+    await old.close();
   },
 };
 
