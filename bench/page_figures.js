@@ -1,8 +1,9 @@
 // Hand-run figures of the page in headless Chromium (bench/README.md):
 //   NODE_PATH=build/tests/web/node_modules node bench/page_figures.js build/web/kolikkari.html
 // the page's size (bytes, gzip -9), navigation start to the title drawn
-// (median of 15 loads), the renderer process's CPU share on every screen of a
-// conversion, and key event to the next canvas update at the price prompt.
+// (median of 15 loads), the renderer processes' CPU share on every screen of a
+// conversion (clock ticks of 10 ms: 0.1 % over 10 s), and key event to the
+// next canvas update at the price prompt.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -87,7 +88,7 @@ function watch() {
   await page.setViewport({ width: 1024, height: 768 });
   await page.evaluateOnNewDocument(watch);
   await page.goto(url);
-  await sleep(1500);
+  await sleep(3000);
   const shares = [];
   const measure = async (screen, seconds) => {
     const frames = await page.evaluate(() => kolikkari.frames);
@@ -95,17 +96,19 @@ function watch() {
     const drawn = (await page.evaluate(() => kolikkari.frames)) - frames;
     shares.push([screen, share, drawn / seconds]);
   };
-  await measure("title (waits for a key)", 5);
+  // The screens that wait are measured once the page's code is warm (the
+  // browser compiles hot WebAssembly again, on threads of the renderer).
+  await measure("title (waits for a key)", 10);
   await page.keyboard.press("Space");
-  await sleep(300);
-  await measure("warning (blinks)", 5);
+  await sleep(5000);
+  await measure("warning (blinks)", 10);
   await page.keyboard.press("Enter");
   await measure("welcome (lines written)", 8);
   await sleep(12000);
   await measure("welcome (waits for a key)", 5);
   await page.keyboard.press("Space");
-  await sleep(300);
-  await measure("price entry (cursor)", 5);
+  await sleep(2000);
+  await measure("price entry", 8);
   // Key to the next frame, on digits typed and rubbed out.
   for (let i = 0; i < 20; i++) {
     await page.keyboard.press(i % 2 ? "Backspace" : "Digit7");
@@ -118,13 +121,13 @@ function watch() {
   await measure("preparation (waits 5 s)", 4);
   await sleep(1500);
   await page.keyboard.press("Enter");
-  await sleep(500);
-  await measure("progress bar (20 s)", 15);
-  await sleep(11000);
-  await measure("result (blinks)", 5);
+  await sleep(3000);
+  await measure("progress bar (20 s)", 14);
+  await sleep(9000);
+  await measure("result (blinks)", 10);
   await page.keyboard.type("ab");
-  await sleep(300);
-  await measure("again prompt", 5);
+  await sleep(2000);
+  await measure("again prompt", 8);
   await page.keyboard.type("2");
   await page.waitForFunction(() => kolikkari.off, { timeout: 5000 });
   await sleep(500);

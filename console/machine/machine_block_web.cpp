@@ -42,8 +42,9 @@ bool lifeline_cut(int) {
 
 // One wait at a time: the program's. A wake ends it at the browser's next turn.
 EM_JS(void, wait_for_wake, (double timeout_ms), {
-    // The page looks at the machine first (web.cpp): the program has had its turn.
-    if (Module.machine_waits) Module.machine_waits();
+    // The page looks at the machine first (web.cpp): the program has had its
+    // turn. Not again when the wait ends, which calls this once more.
+    if (Asyncify.state === Asyncify.State.Normal && Module.machine_waits) Module.machine_waits();
     Asyncify.handleSleep(function(wake_up) {
         var done = false;
         var timer = 0;

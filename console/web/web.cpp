@@ -23,8 +23,11 @@ struct page_display {
     bool drawn_once = false;
     uint32_t heard_beeps = 0;
     screen_image image;
-    std::vector<uint8_t> rgba; // the picture as the canvas takes it
-    int layout[4] = {};        // the canvas's place: x, y, width, height
+    std::vector<uint8_t> shown; // the colour indices the canvas shows, row by row
+    uint8_t shown_palette[256][3] = {};
+    std::vector<uint8_t> rgba;             // the picture as the canvas takes it
+    int changed_top = 0, changed_rows = 0; // the rows the last render changed
+    int layout[4] = {};                    // the canvas's place: x, y, width, height
 };
 static page_display page;
 
@@ -38,21 +41,49 @@ EMSCRIPTEN_KEEPALIVE int web_screen_changed() {
     return !page.drawn_once || page.m->change_count.load() != page.drawn_change;
 }
 
-// Renders the screen; the picture is then at web_pixels, web_width x web_height.
+// Renders the screen; the picture is then at web_pixels, web_width x
+// web_height, and only rows web_changed_top to that plus web_changed_rows
+// differ from the last render (a bar that grows, a line that blinks): only
+// they are converted and put on the canvas.
 EMSCRIPTEN_KEEPALIVE void web_render() {
     if (!page.m) return;
     page.drawn_change = page.m->change_count.load();
     page.drawn_once = true;
     render_screen(*page.m, page.image);
-    size_t n = page.image.pixels.size();
+    const screen_image& image = page.image;
+    size_t width = static_cast<size_t>(image.width), n = image.pixels.size();
+    bool whole = page.shown.size() != n || page.rgba.size() != n * 4 ||
+                 std::memcmp(page.shown_palette, image.palette, sizeof image.palette) != 0;
+    int top = 0, bottom = image.height; // rows top to bottom - 1 change
+    if (!whole) {
+        auto row_differs = [&](int y) {
+            size_t at = static_cast<size_t>(y) * width;
+            return std::memcmp(&page.shown[at], &image.pixels[at], width) != 0;
+        };
+        while (top < bottom && !row_differs(top)) ++top;
+        while (bottom > top && !row_differs(bottom - 1)) --bottom;
+    }
+    page.shown.resize(n);
     page.rgba.resize(n * 4);
+    std::memcpy(page.shown_palette, image.palette, sizeof image.palette);
     uint8_t colors[256][4];
     for (int i = 0; i < 256; ++i) {
-        for (int c = 0; c < 3; ++c) colors[i][c] = widen_component(page.image.palette[i][c]);
+        for (int c = 0; c < 3; ++c) colors[i][c] = widen_component(image.palette[i][c]);
         colors[i][3] = 255;
     }
-    uint8_t* out = page.rgba.data();
-    for (size_t i = 0; i < n; ++i, out += 4) std::memcpy(out, colors[page.image.pixels[i]], 4);
+    size_t from = static_cast<size_t>(top) * width, to = static_cast<size_t>(bottom) * width;
+    std::memcpy(page.shown.data() + from, image.pixels.data() + from, to - from);
+    uint8_t* out = page.rgba.data() + from * 4;
+    for (size_t i = from; i < to; ++i, out += 4) std::memcpy(out, colors[image.pixels[i]], 4);
+    page.changed_top = top;
+    page.changed_rows = bottom - top;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_changed_top() {
+    return page.changed_top;
+}
+EMSCRIPTEN_KEEPALIVE int web_changed_rows() {
+    return page.changed_rows;
 }
 
 EMSCRIPTEN_KEEPALIVE int web_width() {
