@@ -22,8 +22,7 @@ function chromium_path() {
 async function start_browser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kolikkari-chromium-"));
   const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
-                "--allow-file-access-from-files"];
+                "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({
     executablePath: chromium_path(), headless: true, args, ignoreDefaultArgs: ["--headless=new"],
