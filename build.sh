@@ -7,18 +7,21 @@
 #   ./build.sh test ARGS...   the quick loop: ARGS go to ctest (-L fast,
 #                     -R NAME), without the sanitizer run unless
 #                     KOLIKKARI_SANITIZERS=1
+# KOLIKKARI_JOBS=N builds and runs the tests N at a time (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")"
+jobs=${KOLIKKARI_JOBS:-$(nproc)}
+case $jobs in
+'' | *[!0-9]* | 0) echo "KOLIKKARI_JOBS must be a number of jobs, not '$jobs'" >&2; exit 2 ;;
+esac
 
 run_packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev
               libchafa-dev console-data console-setup-linux)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
                xvfb xauth xdotool x11-utils imagemagick libxtst-dev clang libclang-rt-14-dev
                libvterm-dev libfaketime golang-1.19-src
-               dpkg-dev lintian desktop-file-utils appstream man-db groff mandoc
-               chromium chromium-driver)
-# The page; its tests also need chromium (test_packages) and npm's registry.
-web_packages=(emscripten)
+               dpkg-dev lintian desktop-file-utils appstream man-db groff mandoc librsvg2-bin
+               openbox)
 
 install_missing() {
     local missing=()
@@ -28,7 +31,11 @@ install_missing() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null ||
+            { echo "Missing: ${missing[*]} (install them as root)" >&2; exit 1; }
+        sudo=(sudo)
+    fi
     echo "Installing: ${missing[*]}"
     "${sudo[@]}" apt-get update -qq
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
@@ -37,7 +44,7 @@ install_missing() {
 
 build() {
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-    cmake --build build
+    cmake --build build -j "$jobs"
 }
 
 # The native build's font tables and title picture go into the page.
@@ -63,7 +70,7 @@ test)
     install_missing "${run_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
     build -DKOLIKKARI_TESTS=ON
     shift
-    (cd build && ctest --output-on-failure -j "$(nproc)" "$@")
+    (cd build && ctest --output-on-failure -j "$jobs" "$@")
     [ $# -gt 0 ] && [ "${KOLIKKARI_SANITIZERS:-0}" != 1 ] && exit 0
     # The same suite again with AddressSanitizer, LeakSanitizer and
     # UndefinedBehaviorSanitizer, programs started by the tests included
@@ -71,9 +78,9 @@ test)
     reports=build-asan/sanitizer-reports
     rm -rf "$reports"
     cmake --preset asan >/dev/null
-    cmake --build --preset asan
+    cmake --build --preset asan -j "$jobs"
     status=0
-    ctest --preset asan -j "$(nproc)" "$@" || status=$?
+    ctest --preset asan -j "$jobs" "$@" || status=$?
     if compgen -G "$reports/*" >/dev/null; then
         cat "$reports"/* >&2
         exit 1

@@ -1,22 +1,26 @@
 // decode_benchmark [BENCHMARK FLAGS] [FILE.gif ...]
-// The viewer's show_picture against giflib and stb_image on the same bytes,
-// each into a screen reset to the background colour before every decode, as
-// tauluri does: BM_decode/DECODER/INPUT, DECODER kolikkari, giflib, stb, and
-// giflib_200rows, stb_200rows for the peers cut where the viewer stops on a
-// picture taller than the screen. After the runs a table gives, per decoded
-// pixel, the viewer's CPU time over each peer's (1.0 = as fast).
+// The viewer's show_picture against giflib, stb_image and (when built with
+// it) Wuffs on the same bytes, each into a screen reset to the background
+// colour before every decode, as tauluri does: BM_decode/DECODER/INPUT,
+// DECODER kolikkari, giflib, stb, wuffs, and giflib_200rows, stb_200rows,
+// wuffs_200rows for the peers cut where the viewer stops on a picture taller
+// than the screen. Once per input every peer's screen is checked against the
+// viewer's. After the runs a table on stderr gives, per decoded pixel, the
+// viewer's CPU time over each peer's (1.0 = as fast); stdout holds only the
+// report in the format --benchmark_format asks for.
 //
 // The viewer reads through the console's file operations from a file in the
 // page cache and stores through poke_video into the machine's frame buffer;
 // giflib reads from memory and writes its rows into a frame buffer of the
-// same size; stb_image decodes from memory into the buffer it allocates.
+// same size; stb_image decodes from memory into the buffer it allocates;
+// Wuffs decodes from memory to palette indices, into the frame buffer when
+// the picture fits it.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <gif_lib.h>
 #include <map>
 #include <random>
 #include <sstream>
@@ -28,9 +32,13 @@
 
 #include "console.h"
 #include "gif_reader.h"
+#include "giflib_memory.h"
 #include "program_life.h"
 #include "program_run.h"
 #include "show_picture.h"
+#ifdef KOLIKKARI_WUFFS
+#include "wuffs_peer.h"
+#endif
 
 constexpr int screen_width = 320;
 constexpr int screen_height = 200;
@@ -66,9 +74,10 @@ static int append_bytes(GifFileType* gif, const GifByteType* bytes, int n) {
     return n;
 }
 
-// A 320 x 200 picture of 2^bits grey levels, pixel(x, y) each, written by giflib.
+// A width x height picture of 2^bits grey levels, pixel(x, y) each, written
+// by giflib.
 template <typename paint>
-static std::string picture_of(int bits, paint pixel) {
+static std::string picture_of(int width, int height, int bits, paint pixel) {
     std::string out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, append_bytes, &error);
@@ -78,12 +87,12 @@ static std::string picture_of(int bits, paint pixel) {
         auto v = static_cast<GifByteType>(i * 255 / (colours - 1));
         map->Colors[i] = {v, v, v};
     }
-    EGifPutScreenDesc(gif, screen_width, screen_height, bits, 0, map);
-    EGifPutImageDesc(gif, 0, 0, screen_width, screen_height, false, nullptr);
-    GifByteType row[screen_width];
-    for (int y = 0; y < screen_height; ++y) {
-        for (int x = 0; x < screen_width; ++x) row[x] = static_cast<GifByteType>(pixel(x, y));
-        EGifPutLine(gif, row, screen_width);
+    EGifPutScreenDesc(gif, width, height, bits, 0, map);
+    EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+    std::vector<GifByteType> row(width);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) row[x] = static_cast<GifByteType>(pixel(x, y));
+        EGifPutLine(gif, row.data(), width);
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
@@ -92,32 +101,22 @@ static std::string picture_of(int bits, paint pixel) {
 
 static std::string generated(const std::string& name) {
     std::mt19937 random(1999);
-    if (name == "noise") return picture_of(8, [&](int, int) { return random() % 256; });
-    if (name == "two_colours") return picture_of(1, [&](int, int) { return random() % 2; });
-    return picture_of(8,
-                      [](int x, int y) { return (x + y) * 255 / (screen_width + screen_height); });
+    const int w = screen_width, h = screen_height;
+    if (name == "noise") return picture_of(w, h, 8, [&](int, int) { return random() % 256; });
+    if (name == "two_colours") return picture_of(w, h, 1, [&](int, int) { return random() % 2; });
+    // The fixed cost of a decode: file, mode, 256 colours, background.
+    if (name == "one_pixel") return picture_of(1, 1, 8, [](int, int) { return 7; });
+    return picture_of(w, h, 8, [](int x, int y) { return (x + y) * 255 / (w + h); });
 }
 
 // ---------------------------------------------------------------- the peers
 
-struct memory_reader {
-    const std::string* bytes;
-    size_t at;
-};
-static int read_memory(GifFileType* gif, GifByteType* out, int n) {
-    auto* r = static_cast<memory_reader*>(gif->UserData);
-    int got = static_cast<int>(std::min<size_t>(n, r->bytes->size() - r->at));
-    std::memcpy(out, r->bytes->data() + r->at, got);
-    r->at += got;
-    return got;
-}
-
 // giflib's rows of the first image, rows stream rows of them, into peer_screen
 // where the screen has them. *read: the bytes it took. False when it refuses.
 static bool giflib_decode(const input& in, int rows, size_t* read) {
-    memory_reader reader{&in.bytes, 0};
+    giflib_memory reader{&in.bytes};
     int error = 0;
-    GifFileType* gif = DGifOpen(&reader, read_memory, &error);
+    GifFileType* gif = DGifOpen(&reader, read_from_memory, &error);
     if (!gif) return false;
     bool ok = true;
     for (GifRecordType type; ok;) {
@@ -144,15 +143,107 @@ static bool giflib_decode(const input& in, int rows, size_t* read) {
     return ok;
 }
 
-static bool stb_decode(const std::string& bytes, uint8_t background) {
+// stb_image's colours, 4 bytes a pixel of the logical screen, when kept.
+struct stb_picture {
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+};
+
+static bool stb_decode(const std::string& bytes, uint8_t background, stb_picture* keep) {
     std::memset(peer_screen, background, sizeof peer_screen);
     int w, h, n;
     stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                            static_cast<int>(bytes.size()), &w, &h, &n, 0);
+                                            static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!pixels) return false;
     benchmark::DoNotOptimize(pixels[0]);
+    if (keep) {
+        keep->rgba.assign(pixels, pixels + 4 * w * h);
+        keep->width = w, keep->height = h;
+    }
     stbi_image_free(pixels);
     return true;
+}
+
+#ifdef KOLIKKARI_WUFFS
+static bool wuffs_peer_decode(const std::string& bytes, uint8_t background) {
+    std::memset(peer_screen, background, sizeof peer_screen);
+    return wuffs_decode(bytes, peer_screen);
+}
+#endif
+
+// ---------------------------------------------------------------- the check
+
+static uint8_t viewer_screen[screen_width * screen_height];
+
+// The stream rows of a picture of height rows, in order, as screen rows
+// below its top.
+static std::vector<int> order_of(int height, bool interlaced) {
+    std::vector<int> order;
+    const int first[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+        for (int y = interlaced ? first[pass] : 0; y < height; y += interlaced ? step[pass] : 1)
+            order.push_back(y);
+    return order;
+}
+
+// The pixels of the viewer's screen that a peer's differs in: over the whole
+// screen when the peer decoded the whole picture, else the viewer's rows
+// against where the cut picture (its height the viewer's rows) puts them.
+// With colours (stb), the viewer's indices through the global table, over
+// the image's pixels only.
+static int differences(const input& in, bool cut, const uint8_t* peer, const stb_picture* colours) {
+    const picture_record& h = picture_header;
+    std::vector<int> peer_order = cut ? order_of(in.rows, h.interlaced) : in.order;
+    int differ = 0;
+    if (!cut && !colours) {
+        for (int i = 0; i < screen_width * screen_height; ++i)
+            differ += peer[i] != viewer_screen[i];
+        return differ;
+    }
+    for (int n = 0; n < in.rows; ++n) {
+        int y = in.top + in.order[n], peer_y = in.top + peer_order[n];
+        if (y < 0 || y >= screen_height || peer_y < 0 || peer_y >= screen_height) continue;
+        for (int x = std::max(in.left, 0); x < std::min(in.left + in.width, screen_width); ++x) {
+            int v = viewer_screen[y * screen_width + x];
+            if (!colours) {
+                differ += peer[peer_y * screen_width + x] != v;
+            } else if (x < colours->width && peer_y < colours->height &&
+                       3 * v + 2 < static_cast<int>(h.color_table.size())) {
+                // A transparent pixel has no colour to compare.
+                const uint8_t* c = &colours->rgba[4 * (peer_y * colours->width + x)];
+                if (c[3] == 0) continue;
+                for (int k = 0; k < 3; ++k)
+                    differ += c[k] != static_cast<uint8_t>(h.color_table[3 * v + k]);
+            }
+        }
+    }
+    return differ;
+}
+
+// Every peer once, its screen against the viewer's; a line on stderr for each
+// that differs.
+static void check_peers(const input& in) {
+    std::memcpy(viewer_screen, the_machine->frame_buffer, sizeof viewer_screen);
+    bool tall = in.rows < in.height;
+    auto report = [&](const char* peer, bool decoded, int differ) {
+        if (!decoded)
+            std::fprintf(stderr, "  %s cannot read it\n", peer);
+        else if (differ)
+            std::fprintf(stderr, "  %s: %d pixels differ from the viewer's\n", peer, differ);
+    };
+    bool ok = giflib_decode(in, in.rows, nullptr);
+    report(tall ? "giflib_200rows" : "giflib", ok,
+           ok ? differences(in, false, peer_screen, nullptr) : 0);
+    if (tall && in.cut.empty()) return;
+    const std::string& bytes = tall ? in.cut : in.bytes;
+    stb_picture colours;
+    ok = stb_decode(bytes, in.background, &colours);
+    report(tall ? "stb_200rows" : "stb", ok, ok ? differences(in, tall, peer_screen, &colours) : 0);
+#ifdef KOLIKKARI_WUFFS
+    ok = wuffs_peer_decode(bytes, in.background);
+    report(tall ? "wuffs_200rows" : "wuffs", ok,
+           ok ? differences(in, tall, peer_screen, nullptr) : 0);
+#endif
 }
 
 // ---------------------------------------------------------------- the runs
@@ -174,8 +265,18 @@ static void bm_giflib(benchmark::State& state, const input* in, int rows) {
 
 static void bm_stb(benchmark::State& state, const input* in, const std::string* bytes) {
     for (auto _ : state)
-        if (!stb_decode(*bytes, in->background)) state.SkipWithError("stb_image cannot read it");
+        if (!stb_decode(*bytes, in->background, nullptr))
+            state.SkipWithError("stb_image cannot read it");
 }
+
+#ifdef KOLIKKARI_WUFFS
+static void bm_wuffs(benchmark::State& state, const input* in, const std::string* bytes) {
+    for (auto _ : state) {
+        if (!wuffs_peer_decode(*bytes, in->background)) state.SkipWithError("Wuffs cannot read it");
+        benchmark::DoNotOptimize(peer_screen[63999]);
+    }
+}
+#endif
 
 template <typename... extra>
 static void add(const input& in, const char* decoder, double pixels,
@@ -205,12 +306,11 @@ static void put_word(std::string& b, size_t at, int v) {
 // refuses it, why; registers the runs of the pictures it shows.
 static void prepare(input& in) {
     in.bytes = read_all(in.path);
-    std::printf("%s: ", in.name.c_str());
-    std::fflush(stdout);
+    std::fprintf(stderr, "%s: ", in.name.c_str());
     struct stat info;
     if (stat(in.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         // show_picture would create it empty.
-        std::printf("no such file, skipped\n");
+        std::fprintf(stderr, "no such file, skipped\n");
         return;
     }
     set_screen_mode(video_mode::text);
@@ -218,34 +318,35 @@ static void prepare(input& in) {
         show_picture(in.path); // in the text mode a format message ends this line
         close_all_files();
     } catch (const program_exit&) {
+        std::fflush(stdout);
         return;
     } catch (const console_error& e) {
         close_all_files();
         restore_startup_mode();
-        std::printf("%s, skipped\n", e.what());
+        std::fprintf(stderr, "%s, skipped\n", e.what());
         return;
     }
     const picture_record& h = picture_header;
     in.left = h.image_left, in.top = h.image_top;
     in.width = h.image_width, in.height = h.image_height;
     in.background = h.background_index;
-    const int first[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < (h.interlaced ? 4 : 1); ++pass)
-        for (int y = h.interlaced ? first[pass] : 0; y < in.height;
-             y += h.interlaced ? step[pass] : 1)
-            in.order.push_back(y);
+    in.order = order_of(in.height, h.interlaced);
     in.rows = in.height;
     for (int n = 1; n < in.height; ++n)
         if (in.top + in.order[n] >= screen_height) {
             in.rows = n;
             break;
         }
-    std::printf("%d x %d pixels, %d rows decoded by the viewer\n", in.width, in.height, in.rows);
+    std::fprintf(stderr, "%d x %d pixels, %d rows decoded by the viewer\n", in.width, in.height,
+                 in.rows);
     double full = static_cast<double>(in.width) * in.height;
     double viewer = static_cast<double>(in.width) * in.rows;
     add(in, "kolikkari", viewer, bm_kolikkari);
     add(in, "giflib", full, bm_giflib, in.height);
     add(in, "stb", full, bm_stb, static_cast<const std::string*>(&in.bytes));
+#ifdef KOLIKKARI_WUFFS
+    add(in, "wuffs", full, bm_wuffs, static_cast<const std::string*>(&in.bytes));
+#endif
     if (in.rows < in.height) {
         size_t read = 0;
         if (giflib_decode(in, in.rows, &read)) {
@@ -257,17 +358,24 @@ static void prepare(input& in) {
         }
         add(in, "giflib_200rows", viewer, bm_giflib, in.rows);
         add(in, "stb_200rows", viewer, bm_stb, static_cast<const std::string*>(&in.cut));
+#ifdef KOLIKKARI_WUFFS
+        add(in, "wuffs_200rows", viewer, bm_wuffs, static_cast<const std::string*>(&in.cut));
+#endif
     }
+    check_peers(in);
 }
 
-// The console's report, and per input the viewer's time per pixel over each
+// The report in the format asked for, passed on to the library's own
+// reporter for it, and per input the viewer's time per pixel over each
 // peer's, from the median when the runs are repeated.
-class ratio_reporter : public benchmark::ConsoleReporter {
+class ratio_reporter : public benchmark::BenchmarkReporter {
   public:
-    ratio_reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    explicit ratio_reporter(benchmark::BenchmarkReporter* shown) : shown_(shown) {}
     std::map<std::string, double> per_pixel;
+    bool ReportContext(const Context& context) override { return shown_->ReportContext(context); }
+    void Finalize() override { shown_->Finalize(); }
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        shown_->ReportRuns(runs);
         for (const Run& r : runs) {
             bool aggregate = r.run_type == Run::RT_Aggregate;
             if (r.error_occurred || (aggregate && r.aggregate_name != "median") ||
@@ -278,8 +386,8 @@ class ratio_reporter : public benchmark::ConsoleReporter {
         }
     }
     void print_ratios() {
-        std::printf("\nper decoded pixel, kolikkari over the peer (1.0 = as fast)\n");
-        std::printf("%-28s %8s %8s\n", "input", "/ giflib", "/ stb");
+        std::fprintf(stderr, "\nper decoded pixel, kolikkari over the peer (1.0 = as fast)\n");
+        std::fprintf(stderr, "%-28s %8s %8s %8s\n", "input", "/ giflib", "/ stb", "/ wuffs");
         for (const input& in : inputs) {
             auto time = [&](const std::string& decoder) {
                 auto at = per_pixel.find("BM_decode/" + decoder + "/" + in.name);
@@ -292,10 +400,13 @@ class ratio_reporter : public benchmark::ConsoleReporter {
                 double t = time(peer + std::string(cut));
                 return t == 0 ? std::string("-") : std::to_string(own / t).substr(0, 4);
             };
-            std::printf("%-28s %8s %8s\n", in.name.c_str(), ratio("giflib").c_str(),
-                        ratio("stb").c_str());
+            std::fprintf(stderr, "%-28s %8s %8s %8s\n", in.name.c_str(), ratio("giflib").c_str(),
+                         ratio("stb").c_str(), ratio("wuffs").c_str());
         }
     }
+
+  private:
+    benchmark::BenchmarkReporter* shown_;
 };
 
 static void add_input(const std::string& name, const std::string& path) {
@@ -320,20 +431,29 @@ int main(int argc, char** argv) {
     if (!mkdtemp(folder.data())) return 1;
 
     add_input("title", TITLE_PICTURE);
-    for (const char* name : {"noise", "two_colours", "gradient"}) {
+    for (const char* name : {"noise", "two_colours", "gradient", "one_pixel"}) {
         std::string path = folder + "/" + name + ".gif";
         std::ofstream(path, std::ios::binary) << generated(name);
         add_input(name, path);
     }
     add_input("large", LARGE_PICTURE);
     for (int i = 1; i < argc; ++i) add_input("file:" + stem(argv[i]), argv[i]);
+    // What the viewer writes in the text mode (a format message) goes to the
+    // host's standard output: stderr's while preparing, so that stdout holds
+    // nothing but the report.
+    std::fflush(stdout);
+    int report_out = dup(STDOUT_FILENO);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
     for (input& in : inputs) prepare(in);
+    std::fflush(stdout);
+    dup2(report_out, STDOUT_FILENO);
+    close(report_out);
 
-    ratio_reporter reporter;
+    ratio_reporter reporter(benchmark::CreateDefaultDisplayReporter());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();
     benchmark::Shutdown();
-    for (const char* name : {"noise", "two_colours", "gradient"})
+    for (const char* name : {"noise", "two_colours", "gradient", "one_pixel"})
         std::remove((folder + "/" + name + ".gif").c_str());
     rmdir(folder.c_str());
     return 0;

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # window_figures.sh BUILD_DIR (on a display: tests/window/with_display.sh)
 # The figures of rahvik in its window: start-up time to the title and peak
-# memory (window_startup), then the key-to-frame latency at the price prompt
+# memory (window_startup), beside the same for a plain SDL window that fills
+# its surface (plain_window), started in turn; then the key-to-frame latency at the price prompt
 # (tests/window's key_latency), reached with xdotool as a person would: a key
 # for the title, a key for the warning, the welcome's lines, a key.
 set -euo pipefail
 . "$(dirname "$0")/../tests/window/window_steps.sh"
 build=$(cd "$1" && pwd)
 cd "$build"
-"$build/bench/window_startup" "$build/rahvik" 10
+# rahvik against its floor, a plain SDL window that fills its surface, in turn.
+"$build/bench/window_startup" "$build/rahvik" 21 "$build/bench/plain_window"
 
 rahvik=
 finish() { [ -n "$rahvik" ] && kill -TERM "$rahvik" 2>/dev/null || true; }

@@ -1,10 +1,12 @@
-// window_startup PROGRAM [RUNS]
+// window_startup PROGRAM [RUNS [FLOOR]]
 // A measuring tool, run by hand on a display: starts PROGRAM (rahvik, from a
 // folder that holds the title picture and the viewer) RUNS times (default 10)
 // and measures how long each takes from its start to the first frame of its
 // window that shows the whole title picture (nine in ten points of a grid
 // over the window lit), and its peak memory up to then with the viewer's
 // (the largest resident size of the two). Then it switches the program off.
+// With FLOOR (plain_window) that is started in turn with PROGRAM and measured
+// the same way, and the ratios of the medians are printed.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
@@ -39,47 +41,76 @@ static int ignore_error(Display*, XErrorEvent*) {
     return 0;
 }
 
+struct start_figures {
+    double seconds = -1; // to the first full frame; -1: none within 10 s
+    double megabytes = 0;
+};
+
+// Starts program, waits for its full window, ends it.
+static start_figures start_once(Display* display, const char* program) {
+    using clock = std::chrono::steady_clock;
+    start_figures f;
+    auto started = clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        execl(program, program, static_cast<char*>(nullptr));
+        std::perror("window_startup: exec");
+        _exit(127);
+    }
+    while (clock::now() - started < std::chrono::seconds(10)) {
+        // Looked up each time: the last run's window may still be going.
+        Window window = find_window(display, DefaultRootWindow(display));
+        if (window && title_shown(display, window)) {
+            f.seconds = std::chrono::duration<double>(clock::now() - started).count();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, SIGTERM);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    f.megabytes = static_cast<double>(usage.ru_maxrss) / 1024;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return f;
+}
+
+static double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 int main(int argc, char** argv) {
-    if (argc < 2) return std::fprintf(stderr, "usage: window_startup PROGRAM [RUNS]\n"), 2;
+    if (argc < 2) return std::fprintf(stderr, "usage: window_startup PROGRAM [RUNS [FLOOR]]\n"), 2;
     int runs = argc > 2 ? std::atoi(argv[2]) : 10;
+    std::vector<const char*> programs = {argv[1]};
+    if (argc > 3) programs.push_back(argv[3]);
     Display* display = XOpenDisplay(nullptr);
     if (!display) return std::fprintf(stderr, "window_startup: no display\n"), 2;
     XSetErrorHandler(ignore_error);
-    using clock = std::chrono::steady_clock;
-    std::vector<double> times, megabytes;
-    for (int run = 0; run < runs; ++run) {
-        auto started = clock::now();
-        pid_t child = fork();
-        if (child == 0) {
-            execl(argv[1], argv[1], static_cast<char*>(nullptr));
-            std::perror("window_startup: exec");
-            _exit(127);
+    std::vector<std::vector<double>> times(programs.size()), megabytes(programs.size());
+    // Interleaved, so that both see the same machine.
+    for (int run = 0; run < runs; ++run)
+        for (size_t p = 0; p < programs.size(); ++p) {
+            start_figures f = start_once(display, programs[p]);
+            if (f.seconds < 0)
+                return std::fprintf(stderr, "window_startup: %s: no full window in 10 s\n",
+                                    programs[p]),
+                       1;
+            times[p].push_back(f.seconds);
+            megabytes[p].push_back(f.megabytes);
         }
-        double seconds = -1;
-        while (clock::now() - started < std::chrono::seconds(10)) {
-            // Looked up each time: the last run's window may still be going.
-            Window window = find_window(display, DefaultRootWindow(display));
-            if (window && title_shown(display, window)) {
-                seconds = std::chrono::duration<double>(clock::now() - started).count();
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        kill(child, SIGTERM);
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        if (seconds < 0) return std::fprintf(stderr, "window_startup: no title in 10 s\n"), 1;
-        times.push_back(seconds);
-        megabytes.push_back(static_cast<double>(usage.ru_maxrss) / 1024);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (size_t p = 0; p < programs.size(); ++p) {
+        std::vector<double> t = times[p];
+        std::sort(t.begin(), t.end());
+        std::printf("%s, %d runs: to the full window least %.3f s, median %.3f s, most %.3f s; "
+                    "peak memory median %.1f MB\n",
+                    programs[p], runs, t.front(), median(t), t.back(), median(megabytes[p]));
     }
-    std::sort(times.begin(), times.end());
-    std::sort(megabytes.begin(), megabytes.end());
-    std::printf("%d runs: to the title least %.3f s, median %.3f s, most %.3f s; "
-                "peak memory median %.0f MB\n",
-                runs, times.front(), times[times.size() / 2], times.back(),
-                megabytes[megabytes.size() / 2]);
+    if (programs.size() == 2)
+        std::printf("ratio of the medians: time %.2f, memory %.2f\n",
+                    median(times[0]) / median(times[1]),
+                    median(megabytes[0]) / median(megabytes[1]));
     XCloseDisplay(display);
     return 0;
 }

@@ -1,4 +1,4 @@
-// kolikkari-drive [--shots DIR] [--console] SCRIPT PROGRAM
+// kolikkari-drive [--shots DIR] [--console] SCRIPT PROGRAM [ARGUMENT...]
 // Starts PROGRAM on a new headless machine with a virtual clock and runs the
 // script, one command a line. Exit code 0 when every line held, 1 at the first
 // line that did not, 2 for a script it cannot read or a program it cannot start.
@@ -28,7 +28,10 @@
 
 // ---------------------------------------------------------------- state
 
-constexpr double longest_wait_seconds = 600;
+// The longest until and exit move the clock before they give up, and the
+// longest run a script may ask for (a day).
+constexpr int longest_wait_seconds = 600;
+constexpr double longest_run_seconds = hundredths_per_day / 100;
 // No script comes near these; they keep a wrong file (a device, a huge log)
 // from filling memory before it is refused.
 constexpr size_t longest_script_bytes = 1 << 20;
@@ -48,13 +51,14 @@ struct command {
 };
 
 struct script {
-    uint32_t start_hundredths = 12 * 3600 * 100; // the clock command's time
+    uint32_t start_hundredths = default_start_hundredths; // the clock command's time
     std::vector<command> commands;
 };
 
 struct driver {
     headless_machine session;
     std::string shots_directory = ".";
+    bool shots_given = false; // --shots: the folder is checked before the program starts
 };
 
 // One command of the language. parse reads what follows the verb on its line
@@ -150,10 +154,14 @@ static std::string trim_right(std::string s) {
     return s;
 }
 
-static bool any_row_contains(const machine& m, const std::string& utf8) {
-    for (const std::string& row : screen_rows(m))
-        if (row.find(utf8) != std::string::npos) return true;
-    return false;
+static const std::string wait_limit = std::to_string(longest_wait_seconds);
+
+// HH:MM:SS.cc, as the clock command takes it.
+static std::string clock_text(uint32_t hundredths) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", hundredths / 360000 % 100,
+                  hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
+    return text;
 }
 
 static const char* mode_name(video_mode m) {
@@ -184,12 +192,77 @@ static bool parse_type(const std::string& rest, script&, command& c, std::string
     return true;
 }
 
+// Every name key_of_name takes: the named keys of its list, then those that
+// follow its rules (F1 to F12, Ctrl- and Alt- letters, Ctrl-Break).
+static const std::vector<std::string>& key_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> candidates, known;
+        std::string list = key_name_list();
+        for (size_t at = 0, end; at < list.size(); at = end + 2) {
+            end = std::min(list.find(", ", at), list.size());
+            candidates.push_back(list.substr(at, end - at));
+        }
+        for (int f = 1; f <= 12; ++f) candidates.push_back("F" + std::to_string(f));
+        for (char letter = 'A'; letter <= 'Z'; ++letter) {
+            candidates.push_back(std::string("Ctrl-") + letter);
+            candidates.push_back(std::string("Alt-") + letter);
+        }
+        key_entry k;
+        for (const std::string& name : candidates)
+            if (key_of_name(name, &k)) known.push_back(name);
+        return known;
+    }();
+    return names;
+}
+
+static std::string lower_case(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Edits (a letter added, dropped or changed, two swapped) from a to b.
+static size_t edits(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// A key name in any case ("enter" is Enter); a near miss is named in the
+// reason, as a person mistypes one.
 static bool parse_key(const std::string& rest, script&, command& c, std::string* why) {
-    key_entry k;
     std::vector<std::string> words = words_of(rest);
-    if (words.size() != 1 || !key_of_name(words[0], &k)) return *why = "unknown key", false;
-    c.keys.push_back(k);
-    return true;
+    if (words.size() != 1 || words[0].size() > 20) return *why = "unknown key", false;
+    std::string wanted = lower_case(words[0]), nearest;
+    // More than two edits is no near miss; of two as near, the one that
+    // starts as the name does (PgDown: PgDn, not Down).
+    size_t nearest_edits = 3, nearest_prefix = 0;
+    for (const std::string& name : key_names()) {
+        std::string lower = lower_case(name);
+        if (lower == wanted) {
+            key_entry k;
+            key_of_name(name, &k);
+            c.keys.push_back(k);
+            return true;
+        }
+        size_t e = edits(wanted, lower), prefix = 0;
+        while (prefix < wanted.size() && prefix < lower.size() && wanted[prefix] == lower[prefix])
+            ++prefix;
+        if (e >= lower.size() || e > nearest_edits ||
+            (e == nearest_edits && (nearest.empty() || prefix <= nearest_prefix)))
+            continue;
+        nearest_edits = e, nearest_prefix = prefix, nearest = name;
+    }
+    *why = "unknown key \"" + words[0] + "\"";
+    if (!nearest.empty()) *why += "; did you mean " + nearest + "?";
+    return false;
 }
 
 static bool act_keys(driver& d, const command& c, std::string*) {
@@ -206,7 +279,7 @@ static bool parse_run(const std::string& rest, script&, command& c, std::string*
     std::vector<std::string> words = words_of(rest);
     char* end = nullptr;
     if (words.size() == 1) c.seconds = std::strtod(words[0].c_str(), &end);
-    if (words.size() != 1 || *end != '\0' || !(c.seconds >= 0) || c.seconds > 86400)
+    if (words.size() != 1 || *end != '\0' || !(c.seconds >= 0) || c.seconds > longest_run_seconds)
         return *why = "run takes a number of seconds", false;
     return true;
 }
@@ -220,15 +293,22 @@ static bool parse_until(const std::string& rest, script&, command& c, std::strin
     return quoted_only(rest, c, why);
 }
 
+// The screen is read again only once it has changed: most ticks change nothing.
 static bool act_until(driver& d, const command& c, std::string* why) {
-    std::string wanted = cp437_to_utf8(c.text);
+    const machine& m = *d.session.m;
     uint64_t start = d.session.ticks();
-    while (!any_row_contains(*d.session.m, wanted)) {
+    uint32_t looked_at = m.change_count.load();
+    video_mode looked_mode = m.mode;
+    if (screen_contains(m, c.text)) return true;
+    for (;;) {
         if (seconds_of_ticks(d.session.ticks() - start) >= longest_wait_seconds)
-            return *why = "no row showed the text within 600 seconds", false;
+            return *why = "no row showed the text within " + wait_limit + " seconds", false;
         if (!d.session.tick()) return *why = "the programs did not settle", false;
+        if (m.change_count.load() == looked_at && m.mode == looked_mode) continue;
+        looked_at = m.change_count.load();
+        looked_mode = m.mode;
+        if (screen_contains(m, c.text)) return true;
     }
-    return true;
 }
 
 static bool parse_row(const std::string& rest, script&, command& c, std::string* why) {
@@ -313,12 +393,16 @@ static bool act_dac(driver& d, const command& c, std::string* why) {
            false;
 }
 
-// A name is a bare word. A quoted one ("" or "title") or one that ends in a
-// slash is a mistake that would write files named with the quotes, or ".png".
+// A name is a bare word. A quoted one ("" or "title") is a mistake that
+// would write files named with the quotes; one that names a folder (ends in
+// a slash, or is . or ..) would write ".png" or "..png".
 static bool parse_shot(const std::string& rest, script&, command& c, std::string* why) {
     std::vector<std::string> words = words_of(rest);
-    if (words.size() != 1 || words[0].find('"') != std::string::npos || words[0].back() == '/')
+    if (words.size() != 1 || words[0].find('"') != std::string::npos)
         return *why = "shot takes a name", false;
+    std::string last = words[0].substr(words[0].rfind('/') + 1);
+    if (last.empty() || last == "." || last == "..")
+        return *why = "shot takes a file name, not a folder", false;
     c.name = words[0];
     return true;
 }
@@ -345,27 +429,31 @@ static bool act_exit(driver& d, const command& c, std::string* why) {
     if (!h.settle()) return *why = "the programs did not settle", false;
     while (!h.all_ended()) {
         if (seconds_of_ticks(h.ticks() - start) >= longest_wait_seconds)
-            return *why = "the program did not end within 600 seconds", false;
+            return *why = "the program did not end within " + wait_limit + " seconds", false;
         if (!h.tick()) return *why = "the programs did not settle", false;
     }
     if (h.exit_status == c.numbers[0]) return true;
     return *why = "the exit code is " + std::to_string(h.exit_status), false;
 }
 
-// The README's table of commands repeats this one; a test keeps them equal.
+// The README's table of commands and the manual page repeat this one; tests
+// keep them equal.
 static const verb verbs[] = {
     {"clock", "clock HH:MM:SS.cc",
-     "first line only: the time of day at start (default 12:00:00.00)", parse_clock, act_clock},
+     "first line only: the time of day at start (default " + clock_text(default_start_hundredths) +
+         ")",
+     parse_clock, act_clock},
     {"type", "type \"TEXT\"",
      "press the keys of TEXT (UTF-8; \\r Enter, \\e Esc, \\b Backspace, \\t Tab, \\\\, \\\", "
      "\\xNN)",
      parse_type, act_keys},
-    {"key", "key NAME", std::string("press one named key: ") + key_name_list(), parse_key,
-     act_keys},
+    {"key", "key NAME", std::string("press one named key, in any case: ") + key_name_list(),
+     parse_key, act_keys},
     {"run", "run SECONDS", "move the clock tick by tick until at least SECONDS have passed",
      parse_run, act_run},
     {"until", "until \"TEXT\"",
-     "move the clock until some screen row contains TEXT (at most 600 s)", parse_until, act_until},
+     "move the clock until some screen row contains TEXT (at most " + wait_limit + " s)",
+     parse_until, act_until},
     {"row", "row N \"TEXT\"", "expect text row N to read TEXT (trailing blanks ignored)", parse_row,
      act_row},
     {"color", "color N C K", "expect the character at row N, column C in colour index K",
@@ -375,10 +463,12 @@ static const verb verbs[] = {
     {"dac", "dac K R G B", "expect colour-table entry K to hold R, G, B (6-bit)", parse_dac,
      act_dac},
     {"shot", "shot NAME",
-     "write NAME.png (indexed, palette from the colour table) and NAME.txt, in the shots folder "
-     "unless NAME is an absolute path",
+     "write NAME.png (indexed, palette from the colour table) and NAME.txt (the text rows), in "
+     "the shots folder unless NAME is an absolute path",
      parse_shot, act_shot},
-    {"exit", "exit CODE", "run until every program has ended (at most 600 s) and expect the code",
+    {"exit", "exit CODE",
+     "run until every program has ended (at most " + wait_limit +
+         " s) and expect the exit code CODE",
      parse_exit, act_exit},
 };
 
@@ -447,6 +537,11 @@ static bool read_script(const char* path, script& s) {
                          longest_line_bytes);
             return false;
         }
+        // A NUL byte would end the line for every reader of it after this one.
+        if (line.find('\0') != std::string::npos) {
+            std::fprintf(stderr, "%s:%d: the line holds a NUL byte\n", path, number);
+            return false;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
@@ -465,7 +560,8 @@ static bool read_script(const char* path, script& s) {
 
 // ---------------------------------------------------------------- help
 
-constexpr const char* usage = "kolikkari-drive [--shots DIR] [--console] SCRIPT PROGRAM";
+constexpr const char* usage =
+    "kolikkari-drive [--shots DIR] [--console] SCRIPT PROGRAM [ARGUMENT...]";
 
 // Writes "  term  text", text wrapped at 79 columns under its own first word.
 static void print_entry(std::FILE* out, const std::string& term, size_t width,
@@ -487,12 +583,15 @@ static void print_entry(std::FILE* out, const std::string& term, size_t width,
 static void print_help(std::FILE* out) {
     std::fprintf(out,
                  "Usage: %s\n"
-                 "Starts PROGRAM in the current folder on a new headless machine whose clock\n"
-                 "moves only when the script says so, and runs the script SCRIPT.\n\n"
+                 "Starts PROGRAM with its ARGUMENTs in the current folder on a new headless\n"
+                 "machine whose clock moves only when the script says so, and runs the script\n"
+                 "SCRIPT. A PROGRAM without a slash is looked for on PATH, as a shell does.\n\n"
                  "Options:\n",
                  usage);
     const std::pair<const char*, const char*> options[] = {
-        {"--shots DIR", "write the pictures of shot into DIR (default: the current folder)"},
+        {"--shots DIR", "write the pictures of shot into DIR (default: the current folder); "
+                        "checked before the program starts: a folder, writable when the "
+                        "script has a shot"},
         {"--console", "the machine's keys and screen are the console of its programs: after "
                       "a run-time error report a program asks for a key and waits for it "
                       "(without it, it ends at once)"},
@@ -509,8 +608,10 @@ static void print_help(std::FILE* out) {
     std::fprintf(out,
                  "\nExit status: 0 when every line held; 1 at the first line that did not\n"
                  "(printing it and the screen's text rows); 2 for a script it cannot read\n"
-                 "(missing, a folder, larger than %zu MiB, a line longer than %zu bytes, a\n"
-                 "line it does not understand) or a program it cannot start.\n",
+                 "(missing, a folder, larger than %zu MiB, a line longer than %zu bytes or\n"
+                 "with a NUL byte, a line it does not understand), a --shots folder it cannot\n"
+                 "write into, or a program it cannot start (not found, or one that ends or\n"
+                 "has not joined the machine within 5 seconds: not a Kolikkari program).\n",
                  longest_script_bytes >> 20, longest_line_bytes);
 }
 
@@ -561,17 +662,39 @@ static int read_options(int argc, char** argv, driver& d, int* at) {
                 return 2;
             }
             d.shots_directory = folder;
+            d.shots_given = true;
         } else {
             std::fprintf(stderr, "kolikkari-drive: unknown option %s (see --help)\n",
                          option.c_str());
             return 2;
         }
     }
-    if (argc - *at != 2) {
+    if (argc - *at < 2) {
         std::fprintf(stderr, "usage: %s\n", usage);
         return 2;
     }
     return -1;
+}
+
+// The --shots folder, before anything runs: a shot long into a script is
+// no place to find out that it cannot be written. It must be a folder; one
+// the script writes into must be writable (a script without a shot may be
+// given one it only reads).
+static bool shots_folder_usable(const std::string& folder, const script& s) {
+    bool writes = std::any_of(s.commands.begin(), s.commands.end(), [](const command& c) {
+        return std::strcmp(c.what->name, "shot") == 0 && c.name[0] != '/';
+    });
+    struct stat info;
+    const char* problem = nullptr;
+    if (stat(folder.c_str(), &info) != 0)
+        problem = std::strerror(errno);
+    else if (!S_ISDIR(info.st_mode))
+        problem = "not a folder";
+    else if (writes && access(folder.c_str(), W_OK | X_OK) != 0)
+        problem = std::strerror(errno);
+    if (!problem) return true;
+    std::fprintf(stderr, "kolikkari-drive: --shots %s: %s\n", folder.c_str(), problem);
+    return false;
 }
 
 // ---------------------------------------------------------------- signals
@@ -616,6 +739,8 @@ int main(int argc, char** argv) {
     if (int ended = read_options(argc, argv, d, &at); ended >= 0) return ended;
     script s;
     if (!read_script(argv[at], s)) return 2;
+    if (d.shots_given && !shots_folder_usable(d.shots_directory, s)) return 2;
+    d.session.arguments.assign(argv + at + 2, argv + argc);
     std::string reason;
     bool started = d.session.start(argv[at + 1], s.start_hundredths, &reason);
     machine_to_stop.store(d.session.m);

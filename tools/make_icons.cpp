@@ -1,6 +1,7 @@
 // make_icons DIR SIZE...
 // Writes the coin icon as DIR/SIZE.png for each SIZE (RGBA, straight alpha),
-// painted by the same routine that gives the window its icon.
+// painted by the same routine that gives the window its icon; a SIZE of svg
+// writes DIR/scalable.svg, the same coin as shapes.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "svg") == 0) {
+            std::string path = folder + "/scalable.svg";
+            FILE* file = std::fopen(path.c_str(), "w");
+            std::string svg = coin_icon_svg();
+            bool written = file && std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
+            if (file && std::fclose(file) != 0) written = false;
+            if (!written) {
+                std::fprintf(stderr, "make_icons: cannot write %s\n", path.c_str());
+                return 1;
+            }
+            continue;
+        }
         char* end;
         long size = std::strtol(argv[i], &end, 10);
         if (*end != '\0' || size < 1 || size > largest_size) {

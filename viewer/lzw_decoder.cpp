@@ -1,8 +1,12 @@
 // The variable-length-code LZW of the image data, the bit reader over its
-// sub-blocks and the raster writer (plain or interlaced rows), in one loop.
+// sub-blocks and the raster writer (plain or interlaced rows). The codes are
+// decoded into a run of pixels, which the raster writer then lays out in rows
+// a run at a time; the loop stops after the very code it would have stopped
+// after had every pixel gone to the screen as it was decoded.
 #include "lzw_decoder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "console.h"
@@ -10,17 +14,28 @@
 
 int16_t prefix_table[table_size];
 int16_t suffix_table[table_size];
-// The number of pixels and the first pixel of the string of each code, roots
-// included, kept as the entries are stored.
-struct string_shape {
-    int16_t length;
-    int16_t first;
-};
-static string_shape string_shapes[table_size];
-// Room for 16 bytes more than a string: strings are copied 16 bytes at once.
-constexpr int copy_slack = 16;
-uint8_t pixel_stack[1 + pixel_stack_size + copy_slack];
-int16_t stack_depth = 0;
+// Each entry's string lies in the pixels decoded before it: its place says
+// where it starts in decoded_pixels (negative once moved out) and how long
+// it is, in one word with one store. A string still in decoded_pixels is
+// copied from there, 16 pixels at a time; an older one is followed back
+// through prefix_table, a pixel at a time.
+string_place string_places[table_size];
+
+// The decoded pixels: those not laid out yet behind the ones already laid
+// out, which stay as the strings' source until the run is moved down to keep
+// only the newest history_kept. Room behind for a run's worth, the longest
+// string and the 16-pixel copies that reach past its end.
+constexpr int run_size = 8192;
+constexpr int history_size = 131072;
+constexpr int history_kept = 65536;
+constexpr int copy_slack = 32;
+uint8_t decoded_pixels[history_size + run_size + longest_string + copy_slack];
+// The first of decoded_pixels not laid out yet, and how far the loop may
+// decode before it looks again (the run full, the bottom, or as many codes as
+// the bytes in hand hold): in memory, where the loop compares with it
+// without holding a register for it.
+static int laid;
+static int limit;
 
 int16_t clear_code;
 int16_t end_code;
@@ -28,16 +43,20 @@ int16_t first_free_code;
 int16_t next_free_code;
 static int16_t start_width;
 int16_t code_width;
-static int16_t start_mask;
 int16_t code_mask;
 int16_t previous_code;
 int16_t first_pixel;
-static int16_t walk_code;
 
-// The current data sub-block.
-static uint16_t block_length;
+// The image data, its sub-blocks joined: joined_data up to data_end is read
+// from the file, from the bit reader's next byte on not taken yet; data_ended
+// once the sub-block of length 0 (or the end of the file) is read. 8 bytes of
+// room behind, so that the bit reader may load 8 at once.
+constexpr int joined_size = 4096;
+static uint8_t joined_data[joined_size + 8];
+static int data_end;
+static bool data_ended;
+static const uint8_t* data_limit; // joined_data + data_end
 static text block_bytes;
-static const uint8_t* block_data; // block_bytes' first byte
 
 int16_t pixel_x;
 int16_t pixel_y;
@@ -45,15 +64,19 @@ int32_t row_offset;
 static uint16_t row_step;
 static uint16_t pass_number; // 0 to 3, then 4 and more once every pass is done
 bool past_bottom;
-// The shown pixels of the current row not stored yet: a row's run of them
-// goes to the frame buffer at once, at the row change, before a sub-block is
-// read (where the data can run out) and when decoding stops.
-static uint8_t row_pixels[320 + copy_slack];
+// The decoded pixels from the image's first up to the row change that sets
+// past_bottom (a row holds the same number of them every time), and those
+// laid out so far.
+static int64_t pixels_to_bottom;
+static int64_t pixels_laid_out;
+// The shown pixels of the current row not stored yet, when a run ends inside
+// the row: the row goes to the frame buffer at once when it is done, and when
+// decoding stops.
+static uint8_t row_pixels[mode13_width];
 static int row_pixel_count;
 static uint16_t row_pixels_offset;
 
-constexpr int screen_width = 320;
-constexpr int last_screen_row = 199;
+constexpr int last_screen_row = mode13_height - 1;
 constexpr int largest_sub_block = 255;
 
 // Interlace passes 1 to 3 (pass 0 starts at image_top with a step of 8).
@@ -72,41 +95,45 @@ static void store_row_pixels() {
     row_pixel_count = 0;
 }
 
+// The row after y in the image's order; a pass with no row inside the image is
+// skipped.
+static int16_t next_row(int16_t y, uint16_t& step, uint16_t& pass) {
+    const picture_record& h = picture_header;
+    if (!h.interlaced) return static_cast<int16_t>(y + 1);
+    y = static_cast<int16_t>(y + step);
+    while (pass <= last_pass && y >= h.bottom_edge) {
+        ++pass;
+        if (pass > last_pass) break;
+        y = static_cast<int16_t>(h.image_top + passes[pass].first_row);
+        step = passes[pass].row_step;
+    }
+    return y;
+}
+
 static void advance_row() {
     store_row_pixels();
-    const picture_record& h = picture_header;
-    if (!h.interlaced) {
-        pixel_y = static_cast<int16_t>(pixel_y + 1);
-    } else {
-        pixel_y = static_cast<int16_t>(pixel_y + row_step);
-        // A pass with no row inside the image is skipped.
-        while (pass_number <= last_pass && pixel_y >= h.bottom_edge) {
-            ++pass_number;
-            if (pass_number > last_pass) break;
-            pixel_y = static_cast<int16_t>(h.image_top + passes[pass_number].first_row);
-            row_step = passes[pass_number].row_step;
-        }
-    }
-    pixel_x = h.image_left;
-    row_offset = screen_width * static_cast<int32_t>(pixel_y);
+    pixel_y = next_row(pixel_y, row_step, pass_number);
+    pixel_x = picture_header.image_left;
+    row_offset = mode13_width * static_cast<int32_t>(pixel_y);
     past_bottom = pixel_y > last_screen_row;
 }
 
 // Columns right of the screen are counted but not stored; rows are not
 // tested here, and the offset keeps only its low 16 bits.
 static void put_pixel(int v) {
-    if (pixel_x < screen_width)
+    if (pixel_x < mode13_width)
         poke_video(static_cast<uint16_t>(pixel_x + row_offset), static_cast<uint8_t>(v));
     pixel_x = static_cast<int16_t>(pixel_x + 1);
     if (pixel_x == picture_header.right_edge) advance_row();
 }
 
-// count pixels, as put_pixel would write them one by one; values has
-// copy_slack bytes more that may be read. A column left of the screen or a
-// count to right_edge that wraps round (pixel_x at or past it) goes pixel by
-// pixel, as put_pixel goes.
+// count pixels, as put_pixel would write them one by one. A column left of the
+// screen or a count to right_edge that wraps round (pixel_x at or past it)
+// goes pixel by pixel, as put_pixel goes; a whole shown row goes to the frame
+// buffer straight from values.
 static void put_pixels(const uint8_t* values, int count) {
     const int16_t right_edge = picture_header.right_edge;
+    pixels_laid_out += count;
     while (count > 0) {
         if (pixel_x < 0 || pixel_x >= right_edge) {
             store_row_pixels();
@@ -115,79 +142,144 @@ static void put_pixels(const uint8_t* values, int count) {
             continue;
         }
         int run = std::min(count, right_edge - pixel_x);
-        int shown = std::min(run, screen_width - pixel_x);
+        int shown = std::min(run, mode13_width - pixel_x);
+        bool row_done = pixel_x + run == right_edge;
         if (shown > 0) {
-            if (row_pixel_count == 0)
-                row_pixels_offset = static_cast<uint16_t>(pixel_x + row_offset);
-            uint8_t* to = row_pixels + row_pixel_count;
-            if (shown <= copy_slack)
-                std::memcpy(to, values, copy_slack);
-            else
-                std::memcpy(to, values, static_cast<size_t>(shown));
-            row_pixel_count += shown;
+            uint16_t offset = static_cast<uint16_t>(pixel_x + row_offset);
+            if (row_pixel_count == 0 && row_done) {
+                poke_video_string(offset, values, shown);
+            } else {
+                if (row_pixel_count == 0) row_pixels_offset = offset;
+                std::memcpy(row_pixels + row_pixel_count, values, static_cast<size_t>(shown));
+                row_pixel_count += shown;
+            }
         }
         pixel_x = static_cast<int16_t>(pixel_x + run);
         values += run;
         count -= run;
-        if (pixel_x == right_edge) advance_row();
+        if (row_done) advance_row();
     }
 }
 
 // ---------------------------------------------------------------- bit reader
 
-[[gnu::noinline]] static void read_sub_block() {
-    store_row_pixels(); // what is decoded stays drawn if the data runs out here
-    block_length = static_cast<uint16_t>(read_file_byte());
-    block_bytes.assign(block_length, ' '); // within the capacity reserved at the start
-    read_bytes(picture_file, block_bytes);
-    block_data = reinterpret_cast<const uint8_t*>(block_bytes.data());
-    // A sub-block of length 0 has no first character to take the code of.
-    if (block_length == 0) fail("Illegal function call");
+// Sub-blocks after the bytes not taken yet (moved to the front of
+// joined_data) until it is nearly full or the data has ended; never a byte
+// past the sub-block of length 0. Returns where the bytes kept now start.
+static const uint8_t* read_sub_blocks(const uint8_t* next) {
+    int kept = static_cast<int>(joined_data + data_end - next);
+    std::memmove(joined_data, next, static_cast<size_t>(kept));
+    data_end = kept;
+    while (!data_ended && data_end <= joined_size - largest_sub_block) {
+        int length = read_file_byte();
+        if (length == 0) {
+            data_ended = true;
+            break;
+        }
+        block_bytes.assign(static_cast<size_t>(length), ' '); // within the reserved capacity
+        read_bytes(picture_file, block_bytes);
+        std::memcpy(joined_data + data_end, block_bytes.data(), static_cast<size_t>(length));
+        data_end += length;
+    }
+    std::memset(joined_data + data_end, 0, 8);
+    data_limit = joined_data + data_end;
+    return joined_data;
 }
 
 // The bit reader, local to the decoding loop so that it can live in
 // registers: bits_left bits of the data not taken yet, lowest first, in
-// bit_buffer. A sub-block is read only when a code needs a byte of it; bytes
-// of the sub-block in hand are taken four at once where it has them.
+// bit_buffer; next_byte the first byte of joined_data not in it.
 struct bit_reader {
     uint64_t bit_buffer = 0;
     int bits_left = 0;
-    const uint8_t* next_byte = nullptr; // in the current sub-block
-    const uint8_t* block_end = nullptr;
+    const uint8_t* next_byte = joined_data;
 };
 
-static inline uint32_t next_data_byte(bit_reader& r) {
-    if (r.next_byte == r.block_end) {
-        read_sub_block();
-        r.next_byte = block_data;
-        r.block_end = block_data + block_length;
+static void flush_decoded(int count);
+
+// Fills the bit buffer where fewer than 8 bytes are left in joined_data: more
+// sub-blocks, or byte by byte to the end of the data. A code that needs a byte
+// past the end is the run-time error, once the pixels so far are drawn.
+// Taken and given back by value, so that the reader stays in registers.
+[[gnu::noinline]] static bit_reader refill_slowly(bit_reader r, int width, int decoded_count) {
+    if (!data_ended) r.next_byte = read_sub_blocks(r.next_byte);
+    if (data_limit - r.next_byte >= 8) {
+        uint64_t eight;
+        std::memcpy(&eight, r.next_byte, 8);
+        r.bit_buffer |= eight << r.bits_left;
+        r.next_byte += (63 - r.bits_left) >> 3;
+        r.bits_left |= 56;
+        return r;
     }
-    return *r.next_byte++;
+    while (r.bits_left < width) {
+        if (r.next_byte == joined_data + data_end) {
+            flush_decoded(decoded_count);
+            store_row_pixels(); // what is decoded stays drawn
+            fail("Illegal function call");
+        }
+        r.bit_buffer |= static_cast<uint64_t>(*r.next_byte++) << r.bits_left;
+        r.bits_left += 8;
+    }
+    return r;
 }
 
-// The next code, lowest bits first, by shifts and a mask.
-static inline int read_code(bit_reader& r) {
-    if (r.bits_left < code_width) {
-        if (r.block_end - r.next_byte >= 4) {
-            const uint8_t* b = r.next_byte;
-            uint32_t four = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
-            r.bit_buffer |= static_cast<uint64_t>(four) << r.bits_left;
-            r.bits_left += 32;
-            r.next_byte += 4;
-        } else {
-            do {
-                r.bit_buffer |= static_cast<uint64_t>(next_data_byte(r)) << r.bits_left;
-                r.bits_left += 8;
-            } while (r.bits_left < code_width);
-        }
-    }
-    int code = static_cast<int>(r.bit_buffer & static_cast<uint64_t>(code_mask));
-    r.bit_buffer >>= code_width;
-    r.bits_left -= code_width;
+// The next code, lowest bits first, by shifts and a mask, with 8 bytes in
+// hand: the buffer is topped up to 56 bits or more, every code, without a
+// branch. The loop takes no more codes this way than codes_in_hand allows.
+static inline int read_code(bit_reader& r, int width) {
+    uint64_t eight;
+    std::memcpy(&eight, r.next_byte, 8);
+    r.bit_buffer |= eight << r.bits_left;
+    r.next_byte += (63 - r.bits_left) >> 3;
+    r.bits_left |= 56;
+    int code = static_cast<int>(r.bit_buffer & ((uint64_t{1} << width) - 1));
+    r.bit_buffer >>= width;
+    r.bits_left -= width;
     return code;
 }
 
+// The same, looking at the end of the bytes read first.
+static inline int read_code_checked(bit_reader& r, int width, int decoded_count) {
+    if (data_limit - r.next_byte < 8) {
+        r = refill_slowly(r, width, decoded_count);
+        int code = static_cast<int>(r.bit_buffer & ((uint64_t{1} << width) - 1));
+        r.bit_buffer >>= width;
+        r.bits_left -= width;
+        return code;
+    }
+    return read_code(r, width);
+}
+
+// How many codes read_code may take from here without passing the bytes
+// read: a code takes at most 12 bits, and each top-up reads 8 bytes ahead of
+// the bits still in the buffer.
+static int codes_in_hand(const bit_reader& r) {
+    int64_t bytes = data_limit - r.next_byte;
+    return bytes >= 16 ? static_cast<int>((bytes - 16) * 2 / 3) : 0;
+}
+
 // ---------------------------------------------------------------- decoder
+
+// The decoded pixels from the start to the row change that sets past_bottom:
+// rows of the same length, each as put_pixel counts it (a width of 0 goes
+// all round the 16-bit columns), until a row change leaves the screen.
+static int64_t count_pixels_to_bottom() {
+    const picture_record& h = picture_header;
+    int64_t row_length = static_cast<uint16_t>(h.right_edge - h.image_left);
+    if (row_length == 0) row_length = 65536;
+    int16_t y = h.image_top;
+    if (!h.interlaced) {
+        // One row down at a time, wrapping from 32767 to -32768: the first
+        // row past the screen's last is the next one, or the one below it.
+        bool next_is_past = y >= last_screen_row && y != INT16_MAX;
+        return row_length * (next_is_past ? 1 : static_cast<uint16_t>(last_screen_row + 1 - y));
+    }
+    uint16_t step = passes[0].row_step, pass = 0;
+    for (int64_t rows = 1;; ++rows) {
+        y = next_row(y, step, pass);
+        if (y > last_screen_row) return rows * row_length;
+    }
+}
 
 void prepare_decoder() {
     const picture_record& h = picture_header;
@@ -199,155 +291,174 @@ void prepare_decoder() {
     next_free_code = first_free_code;
     start_width = static_cast<int16_t>(size + 1);
     code_width = start_width;
-    start_mask = static_cast<int16_t>((1 << start_width) - 1);
-    code_mask = start_mask;
+    code_mask = static_cast<int16_t>((1 << start_width) - 1);
     previous_code = 0;
     first_pixel = 0;
 
-    block_length = 0;
+    data_end = 0;
+    data_limit = joined_data;
+    data_ended = false;
     block_bytes.reserve(largest_sub_block);
-    block_bytes.clear();
 
     for (int root = 0; root < first_free_code; ++root) {
-        string_shapes[root] = {1, static_cast<int16_t>(root)};
+        string_places[root].length = 1;
     }
     row_pixel_count = 0;
     pixel_x = h.image_left;
     pixel_y = h.image_top;
-    row_offset = screen_width * static_cast<int32_t>(h.image_top);
+    row_offset = mode13_width * static_cast<int32_t>(h.image_top);
     row_step = passes[0].row_step;
     pass_number = 0;
     past_bottom = false;
+    pixels_to_bottom = count_pixels_to_bottom();
+    pixels_laid_out = 0;
 }
 
-// A string that ends on the screen inside the current row is written from its
-// last pixel back, straight into its place among the row's pixels. False when
-// it does not fit there, or when the chain does not end at a root after as
-// many steps as the string has pixels (a table not built by the stream; every
-// step stays inside the table, whose entries all lie within it).
-static bool write_string_in_place(int code, int first_free) {
-    if (code < first_free && pixel_x >= 0 && pixel_x < screen_width &&
-        pixel_x < picture_header.right_edge) {
-        // A root: one pixel, the commonest string of all.
-        if (row_pixel_count == 0) row_pixels_offset = static_cast<uint16_t>(pixel_x + row_offset);
-        row_pixels[row_pixel_count++] = static_cast<uint8_t>(code);
-        first_pixel = static_cast<int16_t>(code);
-        walk_code = first_pixel;
-        stack_depth = 0;
-        pixel_x = static_cast<int16_t>(pixel_x + 1);
-        if (pixel_x == picture_header.right_edge) advance_row();
-        return true;
-    }
-    int length = code == next_free_code ? string_shapes[previous_code].length + 1
-                                        : string_shapes[code].length;
-    int end = pixel_x + length;
-    if (pixel_x < 0 || end > picture_header.right_edge) return false;
-    if (pixel_x >= screen_width) {
-        // Nothing of it is shown: only its first pixel matters. (A chain of
-        // entries the stream stored always ends at that root.)
-        first_pixel = string_shapes[code == next_free_code ? previous_code : code].first;
-        walk_code = first_pixel;
-        stack_depth = static_cast<int16_t>(length - 1);
-        pixel_x = static_cast<int16_t>(end);
-        if (pixel_x == picture_header.right_edge) advance_row();
-        return true;
-    }
-    if (end > screen_width) return false;
-    uint8_t* to = row_pixels + row_pixel_count;
-    int at = length - 1;
-    int walk = code;
-    if (code == next_free_code) {
-        to[at--] = static_cast<uint8_t>(first_pixel);
-        walk = previous_code;
-    }
-    for (; at > 0; --at) {
-        to[at] = static_cast<uint8_t>(suffix_table[walk]);
-        walk = prefix_table[walk];
-    }
-    if (walk >= first_free) return false;
-    to[0] = static_cast<uint8_t>(walk);
-    first_pixel = static_cast<int16_t>(walk);
-    walk_code = first_pixel;
-    stack_depth = static_cast<int16_t>(length - 1);
-    if (row_pixel_count == 0) row_pixels_offset = static_cast<uint16_t>(pixel_x + row_offset);
-    row_pixel_count += length;
-    pixel_x = static_cast<int16_t>(end);
-    if (pixel_x == picture_header.right_edge) advance_row();
-    return true;
+// Decoded pixels from laid to count to the raster writer.
+static void flush_decoded(int count) {
+    put_pixels(decoded_pixels + laid, count - laid);
 }
 
-// Follows the chain of code back to its root, then writes the string first
-// pixel first. False, with nothing written, for a chain the stack cannot hold.
-// The stack fills from its top down, so that the string lies in order ahead
-// of the first pixel's place and goes out as it is.
-static bool write_string(int code, int first_free) {
-    if (write_string_in_place(code, first_free)) return true;
-    stack_depth = 0;
-    walk_code = static_cast<int16_t>(code);
-    uint8_t* top = pixel_stack + 1 + pixel_stack_size; // just above the entries
-    if (code == next_free_code) {
-        // Not in the table yet: the previous string and its own first pixel.
-        walk_code = previous_code;
-        *--top = static_cast<uint8_t>(first_pixel);
-        stack_depth = 1;
-    }
-    while (walk_code >= first_free_code) {
-        if (stack_depth >= pixel_stack_size) return false;
-        *--top = static_cast<uint8_t>(suffix_table[walk_code]);
-        ++stack_depth;
-        walk_code = prefix_table[walk_code];
-    }
-    first_pixel = walk_code;
-    *--top = static_cast<uint8_t>(first_pixel);
-    put_pixels(top, stack_depth + 1);
-    return true;
+// 16 pixels from one place to another, read before written: a string at
+// least that far behind its copy comes out right, chunk by chunk.
+static inline void copy_16(uint8_t* to, const uint8_t* from) {
+    uint64_t two[2];
+    std::memcpy(two, from, 16);
+    std::memcpy(to, two, 16);
 }
 
-static void add_table_entry(int code) {
-    if (next_free_code < table_size) {
-        string_shapes[next_free_code] = {
-            static_cast<int16_t>(string_shapes[previous_code].length + 1),
-            string_shapes[previous_code].first};
-        prefix_table[next_free_code] = previous_code;
-        suffix_table[next_free_code] = first_pixel;
-        ++next_free_code;
-        if (code_mask < next_free_code && code_width < largest_code_width) {
-            ++code_width;
-            code_mask = static_cast<int16_t>(2 * code_mask + 1);
-        }
+// length pixels from where they were decoded before, at least length behind.
+static inline void copy_string(uint8_t* to, const uint8_t* from, int length) {
+    copy_16(to, from);
+    if (length > 16) {
+        copy_16(to + 16, from + 16);
+        for (int at = 32; at < length; at += 16) copy_16(to + at, from + at);
     }
-    previous_code = static_cast<int16_t>(code);
 }
 
+// Decodes codes into decoded_pixels until the end code or a code that stops
+// decoding; each time the run is full, or a code takes it to the row change
+// that sets past_bottom, it goes to the raster writer.
 static void decode_codes() {
     bit_reader r;
     // Fixed for the whole image; held here, where no pixel store can change them.
-    const int clear = clear_code, end = end_code, first_free = first_free_code;
+    const int clear = clear_code, first_free = first_free_code;
+    int next_free = next_free_code, width = code_width;
+    int previous = 0;
+    uint8_t* const out = decoded_pixels;
+    int n = 0; // pixels in decoded_pixels
+    laid = 0;
+    limit = 0;
+    auto finish = [&] {
+        next_free_code = static_cast<int16_t>(next_free);
+        code_width = static_cast<int16_t>(width);
+        code_mask = static_cast<int16_t>((1 << width) - 1);
+        previous_code = static_cast<int16_t>(previous);
+        // The previous string's first pixel: the previous code's pixels are the
+        // last decoded.
+        int previous_length = string_places[previous].length;
+        first_pixel = previous_length <= n ? out[n - previous_length] : 0;
+        flush_decoded(n);
+    };
+    // Entry next_free: the previous string, which starts previous_length
+    // before start, followed by pixel. The width grows once next_free
+    // reaches 2^width, up to 12 bits.
+    auto add_entry = [&](int start, int pixel) {
+        if (next_free >= table_size) return;
+        int previous_length = string_places[previous].length;
+        string_places[next_free] = {start - previous_length,
+                                    static_cast<uint16_t>(previous_length + 1)};
+        prefix_table[next_free] = static_cast<int16_t>(previous);
+        suffix_table[next_free] = static_cast<int16_t>(pixel);
+        ++next_free;
+        if (next_free == 1 << width && width < largest_code_width) ++width;
+    };
     // The data starts in the state right after a clear code, whether or not
     // its first code is one: encoders that leave it out mean exactly that.
-    int code = read_code(r);
+    int code = read_code_checked(r, width, n);
     for (;;) {
         while (code == clear) {
-            next_free_code = first_free_code;
-            code_width = start_width;
-            code_mask = start_mask;
-            code = read_code(r);
+            next_free = first_free;
+            width = start_width;
+            code = read_code_checked(r, width, n);
         }
-        if (code == end) return;
         // Only a root code can start the table again.
-        if (code >= first_free) return;
-        previous_code = static_cast<int16_t>(code);
-        first_pixel = static_cast<int16_t>(code);
-        pixel_stack[0] = static_cast<uint8_t>(code);
-        put_pixels(pixel_stack, 1);
+        if (code >= clear) return finish();
+        previous = code;
+        out[n++] = static_cast<uint8_t>(code);
+        limit = n; // the codes in hand are counted again
         for (;;) {
-            if (past_bottom) return;
-            code = read_code(r);
-            if (code == end) return;
+            if (n < limit) {
+                code = read_code(r, width);
+            } else {
+                // The run to the raster writer when it is full or at the
+                // bottom; more sub-blocks when few bytes are left; then the
+                // next look, after no more pixels than the run has room for
+                // and no more codes than the bytes in hand.
+                if (n - laid >= run_size || pixels_laid_out + (n - laid) >= pixels_to_bottom) {
+                    flush_decoded(n);
+                    laid = n;
+                    if (pixels_laid_out >= pixels_to_bottom) return finish();
+                    if (n >= history_size) {
+                        // Only the newest pixels stay as the strings' source.
+                        int moved = n - history_kept;
+                        std::memmove(out, out + moved, history_kept);
+                        for (string_place& p : string_places) p.at = std::max(p.at - moved, -1);
+                        n = laid = history_kept;
+                    }
+                }
+                if (!data_ended && data_limit - r.next_byte < joined_size / 4)
+                    r.next_byte = read_sub_blocks(r.next_byte);
+                int in_hand = codes_in_hand(r);
+                limit = static_cast<int>(std::min<int64_t>(
+                    {laid + run_size, laid + pixels_to_bottom - pixels_laid_out, n + in_hand}));
+                code = in_hand > 0 ? read_code(r, width) : read_code_checked(r, width, n);
+            }
+            uint8_t* to = out + n;
+            if (code < clear) {
+                // A root: one pixel, the commonest string of all.
+                *to = static_cast<uint8_t>(code);
+                add_entry(n, code);
+                previous = code;
+                ++n;
+                continue;
+            }
             if (code == clear) break;
-            if (code > next_free_code) return;
-            if (!write_string(code, first_free)) return;
-            add_table_entry(code);
+            if (code == clear + 1 || code > next_free) return finish(); // the end code, or no entry
+            int length;
+            if (code == next_free) {
+                // Not in the table yet: the previous string, the last pixels
+                // decoded, followed by its own first pixel.
+                length = string_places[previous].length;
+                if (length >= longest_string) return finish();
+                const uint8_t* from = to - length;
+                copy_string(to, from, length);
+                to[length] = *from;
+                ++length;
+            } else {
+                string_place place = string_places[code];
+                length = place.length;
+                if (length > longest_string) return finish(); // a table not built by the stream
+                int back = place.at;
+                if (back >= 0 && back + length <= n) {
+                    copy_string(to, out + back, length);
+                } else {
+                    // Older than the pixels kept, or planted: back through
+                    // the table to the root, one step a pixel.
+                    int walk = code;
+                    for (int at = length - 1; at > 0; --at) {
+                        to[at] = static_cast<uint8_t>(suffix_table[walk]);
+                        walk = prefix_table[walk] & (table_size - 1);
+                    }
+                    *to = static_cast<uint8_t>(walk);
+                }
+                // From now on the string's newest place: what is used often
+                // stays among the pixels kept.
+                string_places[code].at = n;
+            }
+            add_entry(n, *to);
+            n += length;
+            previous = code;
         }
     }
 }

@@ -1,21 +1,28 @@
-// lzw_decoder: the image data of the first image, decoded code by code and
-// stored pixel by pixel straight into the mode 13h frame buffer.
+// lzw_decoder: the image data of the first image, decoded code by code into
+// runs of pixels that the raster writer lays out row by row in the mode 13h
+// frame buffer.
 #pragma once
 
 #include <cstdint>
 
-constexpr int table_size = 4096; // string table entries; codes are at most 12 bits
-constexpr int pixel_stack_size = 4096;
+constexpr int table_size = 4096;     // string table entries; codes are at most 12 bits
+constexpr int longest_string = 4096; // pixels; a table of 4096 entries holds no longer one
 constexpr int largest_code_width = 12;
 constexpr int largest_min_code_size = largest_code_width - 1;
 
-// String table and output stack; never cleared, only overwritten. The stack
-// holds the low 8 bits of each pixel, the ones that reach the screen, and one
-// place more below its entries for the string's first pixel.
+// String table; never cleared, only overwritten. prefix_table and
+// suffix_table hold each entry as the stream builds it; string_places (where
+// the string starts among the image's decoded pixels, and its length) let the
+// decoder copy a string from where it was decoded before.
 extern int16_t prefix_table[table_size];
 extern int16_t suffix_table[table_size];
-extern uint8_t pixel_stack[];
-extern int16_t stack_depth;
+struct string_place {
+    int32_t at; // in decoded_pixels; negative once moved out of it
+    uint16_t length;
+};
+extern string_place string_places[table_size];
+// Decoded pixels on their way to the raster writer.
+extern uint8_t decoded_pixels[];
 
 // Decoder state.
 extern int16_t clear_code;
@@ -30,8 +37,8 @@ extern int16_t first_pixel;
 // Raster writer state.
 extern int16_t pixel_x;
 extern int16_t pixel_y;
-extern int32_t row_offset; // 320 x pixel_y
-extern bool past_bottom;   // a row change left pixel_y below row 199
+extern int32_t row_offset; // mode13_width x pixel_y
+extern bool past_bottom;   // a row change left pixel_y below the screen's last row
 
 // The start state from picture_header.
 void prepare_decoder();

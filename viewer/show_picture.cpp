@@ -15,13 +15,13 @@ static void load_palette() {
         load_dac(0x3C9, static_cast<uint8_t>(static_cast<uint8_t>(component) / dac_divisor));
 }
 
-void show_picture(const text& file_name) {
-    open_binary(file_name, picture_file);
+void show_picture(const text& file_name, bool create_missing) {
+    open_binary(file_name, picture_file, create_missing);
     read_picture_header();
     prepare_decoder();
     set_screen_mode(video_mode::mode_13h);
-    set_video_segment(0xA000);
+    set_video_segment(frame_buffer_segment);
     if (picture_header.has_global_table) load_palette();
-    fill_box(0, 0, 319, 199, picture_header.background_index);
+    fill_box(0, 0, mode13_width - 1, mode13_height - 1, picture_header.background_index);
     run_decoder();
 }

@@ -8,4 +8,5 @@
 // to mode 13h, loads the global colour table into the colour registers, fills
 // the screen with the background colour and decodes the image onto it. The
 // format messages and the run-time errors end the program as they do anywhere.
-void show_picture(const text& file_name);
+// A missing file is created empty unless create_missing is false.
+void show_picture(const text& file_name, bool create_missing = true);

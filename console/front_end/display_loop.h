@@ -54,6 +54,19 @@ inline bool frame_due(uint64_t now_ms, uint64_t next_frame_ms) {
     return now_ms >= next_frame_ms;
 }
 
+// ---------------------------------------------------------------- the way out
+
+// Ctrl-Break twice within this long switches the machine off, as Ctrl-Alt-Q
+// does: a way out every keyboard and terminal sends (Ctrl-\ is a terminal's
+// Ctrl-Break), and no program needs two breaks in a row.
+constexpr uint64_t double_break_ms = 1000;
+struct break_watch {
+    uint64_t last_break_ms = 0; // 0: none yet
+};
+// Whether key, pressed at now_ms, is a Ctrl-Break that follows another within
+// double_break_ms (the machine is then to be switched off, the key dropped).
+bool second_break(break_watch& w, const key_entry& key, uint64_t now_ms);
+
 // ---------------------------------------------------------------- beeps
 
 struct beep_listener {

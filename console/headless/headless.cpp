@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -15,6 +16,49 @@ extern char** environ;
 constexpr int64_t settle_limit_ns = 60LL * 1000000000;
 constexpr int64_t settle_step_ns = 20000000;
 
+// The program's own start (its loader, its start-up) before it joins the machine.
+constexpr int64_t join_limit_ns = 5LL * 1000000000;
+constexpr int64_t join_step_ns = 1000000;
+
+static void reap(headless_machine& h, bool wait = false);
+
+// The started program has taken its slot on the machine.
+static bool joined(const headless_machine& h) {
+    for (const process_slot& s : h.m->processes)
+        if (s.pid.load() == h.program) return true;
+    return false;
+}
+
+// Waits until the started program joins the machine. A program that ends
+// first, or is still running without joining after a while, is not one of
+// the machine's: false with the reason (the second one is stopped).
+static bool wait_for_join(headless_machine& h, const std::string& name, std::string* reason) {
+    int64_t deadline = monotonic_ns() + join_limit_ns;
+    for (;;) {
+        uint32_t count = h.m->process_count.load();
+        if (joined(h)) return true;
+        reap(h);
+        if (h.exit_status >= 0) {
+            if (joined(h)) return true;
+            *reason = name +
+                      (h.end_signal ? " was ended by signal " + std::to_string(h.end_signal)
+                                    : " ended with exit code " + std::to_string(h.exit_status)) +
+                      " without joining the machine (is it a Kolikkari program?)";
+            return false;
+        }
+        if (monotonic_ns() > deadline || h.m->power_off.load()) {
+            kill(h.program, SIGKILL);
+            reap(h, true);
+            *reason = name + " did not join the machine within " +
+                      std::to_string(join_limit_ns / 1000000000) +
+                      " seconds (is it a Kolikkari program?); it was stopped";
+            return false;
+        }
+        // Joining wakes this; an end is seen within a step.
+        futex_wait(h.m->process_count, count, join_step_ns);
+    }
+}
+
 bool headless_machine::start(const std::string& program_path, uint32_t start_hundredths,
                              std::string* reason, int stdin_fd, int stdout_fd) {
     m = create_machine(clock_source::virtual_ticks, &fd);
@@ -24,10 +68,6 @@ bool headless_machine::start(const std::string& program_path, uint32_t start_hun
     }
     m->start_hundredths = start_hundredths % hundredths_per_day;
     m->console_input = m->console_output = console;
-    if (access(program_path.c_str(), X_OK) != 0) {
-        *reason = "cannot run " + program_path + ": " + std::strerror(errno);
-        return false;
-    }
     int lifeline_read = -1;
     if (!make_lifeline(&lifeline_read, &lifeline)) {
         *reason = std::string("cannot create the machine: ") + std::strerror(errno);
@@ -39,32 +79,68 @@ bool headless_machine::start(const std::string& program_path, uint32_t start_hun
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string path = program_path;
-    char* argv[] = {path.data(), nullptr};
-
-    program = fork();
-    if (program < 0) {
+    std::vector<std::string> words{program_path};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    // The child writes why exec failed here; a successful exec closes it.
+    int exec_error[2];
+    if (pipe2(exec_error, O_CLOEXEC) != 0) {
         close(lifeline_read);
         *reason = std::string("cannot start a process: ") + std::strerror(errno);
         return false;
     }
+
+    program = fork();
+    if (program < 0) {
+        close(lifeline_read);
+        close(exec_error[0]);
+        close(exec_error[1]);
+        *reason = std::string("cannot start a process: ") + std::strerror(errno);
+        return false;
+    }
     if (program == 0) {
+        close(exec_error[0]);
         if (stdin_fd >= 0) dup2(stdin_fd, 0);
         if (stdout_fd >= 0) dup2(stdout_fd, 1);
-        execve(argv[0], argv, envp.data());
+        // A name without a slash is looked for on PATH, as a shell does.
+        execvpe(argv[0], argv.data(), envp.data());
+        int error = errno;
+        ssize_t written = write(exec_error[1], &error, sizeof error);
+        (void)written;
         _exit(127);
     }
     close(lifeline_read);
+    close(exec_error[1]);
+    int error = 0;
+    ssize_t got;
+    do got = read(exec_error[0], &error, sizeof error);
+    while (got < 0 && errno == EINTR);
+    close(exec_error[0]);
     program_end = static_cast<int>(syscall(SYS_pidfd_open, program, 0));
-    return settle();
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        reap(*this, true);
+        bool on_path = program_path.find('/') == std::string::npos;
+        *reason = "cannot run " + program_path + ": " +
+                  (on_path && error == ENOENT ? std::string("no such program on PATH")
+                                              : std::strerror(error));
+        return false;
+    }
+    if (!wait_for_join(*this, program_path, reason)) return false;
+    if (settle()) return true;
+    *reason = program_path + " did not settle within " +
+              std::to_string(settle_limit_ns / 1000000000) + " seconds";
+    return false;
 }
 
 // Reaps the started program once it has ended; with wait, waits for the end.
-static void reap(headless_machine& h, bool wait = false) {
+static void reap(headless_machine& h, bool wait) {
     if (h.program <= 0 || h.exit_status >= 0) return;
     int status;
-    if (waitpid(h.program, &status, wait ? 0 : WNOHANG) == h.program)
-        h.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (waitpid(h.program, &status, wait ? 0 : WNOHANG) != h.program) return;
+    h.end_signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    h.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + h.end_signal;
 }
 
 // pid as the block holds it: anything, so only a real process id is asked about.

@@ -14,13 +14,18 @@ struct headless_machine {
     int fd = -1;
     pid_t program = -1;   // the program the driver started
     int exit_status = -1; // its exit code once it has ended (128 + signal if killed)
+    int end_signal = 0;   // the signal that ended it, 0 if it exited
     bool console = false; // the machine's keys and screen are the console (set before start)
+    std::vector<std::string> arguments; // handed to the program after its name (set before start)
     int lifeline = -1;    // the lifeline's write end (see machine.h): closed, every program ends
     int program_end = -1; // a pidfd of the started program, readable once it has ended
 
     // Creates the machine with the clock at the given time of day and starts
-    // program in the current folder; stdin_fd and stdout_fd, when not -1, become
-    // the program's standard input and output. False with a reason on failure.
+    // program in the current folder (a name without a slash looked for on
+    // PATH), waits for it to join the machine and settles; stdin_fd and
+    // stdout_fd, when not -1, become the program's standard input and output.
+    // False with a reason on failure: it cannot run, it ends or does not join
+    // within 5 seconds (then it is stopped), or it does not settle.
     bool start(const std::string& program_path, uint32_t start_hundredths, std::string* reason,
                int stdin_fd = -1, int stdout_fd = -1);
     // Runs until every program waits again: polls with nothing new, waits for

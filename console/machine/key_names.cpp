@@ -1,5 +1,7 @@
 #include "key_names.h"
 
+#include <string>
+
 static key_entry code_key(uint8_t ascii, uint8_t scan) {
     return {key_kind::code, ascii, scan};
 }
@@ -28,9 +30,10 @@ static const struct {
     {"Ctrl-Right", 0, scan_ctrl_right},
     {"Ctrl-Home", 0, scan_ctrl_home},
     {"Ctrl-End", 0, scan_ctrl_end},
-    {"F11", 0, scan_f11},
-    {"F12", 0, scan_f12},
 };
+
+// The keys that follow a rule, as the list shows them after the named ones.
+constexpr const char* ruled_key_list = "F1 to F12, Ctrl-A to Ctrl-Z, Alt-A to Alt-Z, Ctrl-Break";
 
 bool key_of_name(const std::string& name, key_entry* key) {
     for (auto& k : named_keys)
@@ -42,15 +45,16 @@ bool key_of_name(const std::string& name, key_entry* key) {
         *key = {key_kind::ctrl_break, 0, 0};
         return true;
     }
-    // F1 to F10, written without leading zeros.
+    // F1 to F12, written without leading zeros; F11 and F12 came later and lie apart.
     if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && name[1] >= '1' &&
         name[1] <= '9') {
         int f = name[1] - '0';
         if (name.size() == 3) {
-            if (name != "F10") return false;
-            f = 10;
+            if (name[1] != '1' || name[2] < '0' || name[2] > '2') return false;
+            f = 10 + name[2] - '0';
         }
-        *key = code_key(0, static_cast<uint8_t>(scan_f1 + f - 1));
+        int scan = f <= 10 ? scan_f1 + f - 1 : scan_f11 + f - 11;
+        *key = code_key(0, static_cast<uint8_t>(scan));
         return true;
     }
     if (name.size() == 6 && name.compare(0, 5, "Ctrl-") == 0 && name[5] >= 'A' && name[5] <= 'Z') {
@@ -69,7 +73,10 @@ key_entry key_of_character(uint8_t b) {
 }
 
 const char* key_name_list() {
-    return "Enter, Esc, Backspace, Tab, Shift-Tab, F1 to F12, Home, End, Left, Right, Up, Down, "
-           "PgUp, PgDn, Ins, Del, Ctrl-Left, Ctrl-Right, Ctrl-Home, Ctrl-End, Ctrl-A to Ctrl-Z, "
-           "Ctrl-Break, Alt-A to Alt-Z";
+    static const std::string list = [] {
+        std::string s;
+        for (auto& k : named_keys) s += std::string(k.name) + ", ";
+        return s + ruled_key_list;
+    }();
+    return list.c_str();
 }

@@ -11,5 +11,6 @@
 bool key_of_name(const std::string& name, key_entry* key);
 // The key that typing byte b (code page 437) gives: the character with no scan code.
 key_entry key_of_character(uint8_t b);
-// The names key_of_name takes, for help texts: "Enter, Esc, ..., Alt-A to Alt-Z".
+// The names key_of_name takes, for help texts: "Enter, Esc, ..., Ctrl-Break",
+// the named keys in the table's order, then the ones that follow rules.
 const char* key_name_list();

@@ -17,7 +17,7 @@ void power_on(machine& m, clock_source clock) {
     m.magic = machine_magic;
     m.size = sizeof(machine);
     m.clock = clock;
-    m.start_hundredths = 12 * 3600 * 100;
+    m.start_hundredths = default_start_hundredths;
     m.mode = video_mode::text;
     m.cursor_row = 1;
     m.cursor_column = 1;

@@ -52,6 +52,9 @@ static_assert((key_buffer_size & (key_buffer_size - 1)) == 0);
 
 enum class clock_source : uint8_t { host, virtual_ticks };
 
+// The time of day a virtual clock starts at unless told otherwise: 12:00:00.00.
+constexpr uint32_t default_start_hundredths = 12 * 3600 * 100;
+
 enum class process_state : uint32_t { free, running, idle, waiting_child, ended };
 
 struct process_slot {

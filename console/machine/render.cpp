@@ -1,5 +1,6 @@
 #include "render.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -113,37 +114,89 @@ static int match_cell(const machine& m, const mode_geometry& g, int row, int col
     return found == table.end() ? -1 : found->second;
 }
 
-// Whether every dot of a graphics-mode row of cells is colour 0.
+// Whether n bytes (a multiple of 64) are all 0: 64 at a time, the loads
+// independent of each other, as a blank screen is most of what is read.
+static bool all_zero(const uint8_t* bytes, size_t n) {
+    using chunk = uint64_t __attribute__((vector_size(16)));
+    for (size_t at = 0; at < n; at += 64) {
+        chunk c[4];
+        std::memcpy(c, bytes + at, sizeof c);
+        chunk any = (c[0] | c[1]) | (c[2] | c[3]);
+        if (any[0] | any[1]) return false;
+    }
+    return true;
+}
+
+// Whether every dot of a graphics-mode row of cells is colour 0 (its pixel
+// rows follow each other in memory).
 static bool blank_cell_row(const machine& m, const mode_geometry& g, int row) {
-    int width = g.columns * 8;
-    for (int r = 0; r < g.cell_height; ++r) {
-        const uint8_t* pixels = pixel_row(m, row * g.cell_height + r);
-        uint64_t any = 0;
-        for (int x = 0; x < width; x += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, pixels + x, sizeof eight);
-            any |= eight;
-        }
-        if (any) return false;
+    return all_zero(pixel_row(m, row * g.cell_height),
+                    static_cast<size_t>(g.cell_height) * static_cast<size_t>(g.width));
+}
+
+// The codes of text row (0-based) of the grid g, '?' for a cell that matches
+// no glyph; false for a graphics-mode row with no dot (then out is untouched).
+static bool row_codes(const machine& m, const mode_geometry& g, int row, uint8_t* out) {
+    if (m.mode == video_mode::text) {
+        for (int column = 0; column < g.columns; ++column)
+            out[column] = m.text_cells[row][column][0];
+        return true;
+    }
+    if (blank_cell_row(m, g, row)) return false;
+    for (int column = 0; column < g.columns; ++column) {
+        int code = match_cell(m, g, row, column);
+        out[column] = code < 0 ? '?' : static_cast<uint8_t>(code);
     }
     return true;
 }
 
 std::string screen_row(const machine& m, int row) {
     mode_geometry g = cells_of(m);
+    if (row < 1 || row > g.rows) return std::string();
+    std::string codes(static_cast<size_t>(g.columns), ' ');
+    if (!row_codes(m, g, row - 1, reinterpret_cast<uint8_t*>(codes.data()))) return codes;
     std::string line;
-    if (row < 1 || row > g.rows) return line;
-    if (m.mode != video_mode::text && blank_cell_row(m, g, row - 1))
-        return std::string(static_cast<size_t>(g.columns), ' ');
-    for (int column = 0; column < g.columns; ++column) {
-        int code = m.mode == video_mode::text ? m.text_cells[row - 1][column][0]
-                                              : match_cell(m, g, row - 1, column);
-        if (code < 0)
-            line += '?';
-        else
-            append_utf8(line, cp437_to_unicode(static_cast<uint8_t>(code)));
-    }
+    for (char code : codes) append_utf8(line, cp437_to_unicode(static_cast<uint8_t>(code)));
     return line;
+}
+
+// Each code as the lowest code that shows the same character (0 and ' ' are
+// both a blank), so that codes compare as the characters of screen_rows do.
+static const uint8_t* same_character_codes() {
+    static const auto table = [] {
+        std::array<uint8_t, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            int first = 0;
+            while (cp437_to_unicode(static_cast<uint8_t>(first)) !=
+                   cp437_to_unicode(static_cast<uint8_t>(b)))
+                ++first;
+            t[b] = static_cast<uint8_t>(first);
+        }
+        return t;
+    }();
+    return table.data();
+}
+
+bool screen_contains(const machine& m, const std::string& text) {
+    const uint8_t* same = same_character_codes();
+    std::string wanted(text.size(), ' ');
+    for (size_t i = 0; i < text.size(); ++i)
+        wanted[i] = static_cast<char>(same[static_cast<uint8_t>(text[i])]);
+    mode_geometry g = cells_of(m);
+    if (wanted.size() > static_cast<size_t>(g.columns)) return false;
+    std::string line(static_cast<size_t>(g.columns), ' ');
+    // A graphics row without a dot reads as blanks: only blanks match there.
+    bool blanks = wanted.find_first_not_of(static_cast<char>(same[static_cast<uint8_t>(' ')])) ==
+                  std::string::npos;
+    for (int row = 0; row < g.rows; ++row) {
+        if (!row_codes(m, g, row, reinterpret_cast<uint8_t*>(line.data()))) {
+            if (blanks) return true;
+            continue;
+        }
+        for (char& c : line) c = static_cast<char>(same[static_cast<uint8_t>(c)]);
+        if (line.find(wanted) != std::string::npos) return true;
+    }
+    return false;
 }
 
 std::vector<std::string> screen_rows(const machine& m) {

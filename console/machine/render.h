@@ -24,6 +24,9 @@ void render_screen(const machine& m, screen_image& image);
 std::vector<std::string> screen_rows(const machine& m);
 // Text row n (1-based) alone; "" outside the mode's rows.
 std::string screen_row(const machine& m, int n);
+// Whether some row of screen_rows contains text (code page 437 bytes; codes
+// that show the same character are one), without making the rows.
+bool screen_contains(const machine& m, const std::string& text);
 // The colour index the dots of a cell are drawn in; -1 for a blank cell, -2
 // for a cell with dots of more than one colour.
 int cell_color(const machine& m, int row, int column);

@@ -1,25 +1,45 @@
 #include "png_file.h"
 
+#include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <png.h>
 
 #include "palette.h"
 
+// libpng's own handlers print to standard error; these keep quiet and leave
+// the reason in errno, where a failed write has put it.
+struct write_failure {
+    int error = 0; // errno when libpng gave up
+};
+
+[[noreturn]] static void quiet_error(png_structp png, png_const_charp) {
+    auto* failure = static_cast<write_failure*>(png_get_error_ptr(png));
+    failure->error = errno ? errno : EIO;
+    png_longjmp(png, 1);
+}
+
+static void quiet_warning(png_structp, png_const_charp) {}
+
 // Opens path and writes a picture of the given colour type, each row given by
-// row_at; a half-written file is removed.
+// row_at; a half-written file is removed. On failure errno says why.
 template <typename rows>
 static bool write_file(const std::string& path, int width, int height, int color_type,
                        const png_color* colors, rows row_at) {
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE* file = std::fopen(path.c_str(), "wbe");
     if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    write_failure failure;
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, quiet_error, quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
         std::fclose(file);
         std::remove(path.c_str());
+        errno = failure.error ? failure.error : ENOMEM;
         return false;
     }
+    errno = 0;
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  color_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -30,7 +50,9 @@ static bool write_file(const std::string& path, int width, int height, int color
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fclose(file) == 0) return true;
+    int error = errno;
     std::remove(path.c_str());
+    errno = error;
     return false;
 }
 

@@ -26,11 +26,15 @@ constexpr size_t read_ahead_size = 65536;
 constexpr int file_numbers = 256; // 1 to 255 are usable
 // The running program's table, and one for a child run in the same process
 // (the page) while the program's own are set aside.
+struct file_table {
+    open_file files[file_numbers];
+    int highest_open = 0; // no number above it is open
+};
 constexpr int file_table_count = 2;
-static open_file file_tables[file_table_count][file_numbers];
-static int file_table = 0;
-static open_file (&files())[file_numbers] {
-    return file_tables[file_table];
+static file_table file_tables[file_table_count];
+static int file_table_in_use = 0;
+static file_table& table() {
+    return file_tables[file_table_in_use];
 }
 
 // The message of a refused open or read, from the system's reason.
@@ -60,8 +64,7 @@ static bool directory_exists(const std::string& name) {
 }
 
 // Read and write, else write only, else read only: the first that succeeds.
-// Without blocking, so that a FIFO or a device cannot hold the open up; the
-// caller refuses whatever is not a regular file.
+// Without blocking, so that a FIFO cannot hold the open up.
 static int open_with_fallbacks(const char* name) {
     constexpr int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     int handle = open(name, O_RDWR | flags);
@@ -72,42 +75,58 @@ static int open_with_fallbacks(const char* name) {
     return open(name, O_RDONLY | flags);
 }
 
-void open_binary(const text& name, int file_number) {
+// Only a regular file is a binary file: anything else (a FIFO, a device, a
+// folder) gets the error of a folder. The name is looked at before it is
+// opened for reading or writing, which would already act on a device; what
+// is opened is then checked to be the file looked at.
+static int open_regular(const char* name) {
+    struct stat looked;
+    if (stat(name, &looked) != 0) return -1;
+    if (!S_ISREG(looked.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    int handle = open_with_fallbacks(name);
+    if (handle < 0) return -1;
+    struct stat opened;
+    if (fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != looked.st_dev ||
+        opened.st_ino != looked.st_ino) {
+        close(handle);
+        errno = EISDIR;
+        return -1;
+    }
+    return handle;
+}
+
+void open_binary(const text& name, int file_number, bool create_missing) {
     if (file_number == -1) fail("Illegal function call");
     if (name.empty() || name.find('\0') != text::npos || file_number < 1 || file_number > 255)
         fail("Bad file name or number");
-    open_file& file = files()[file_number];
+    open_file& file = table().files[file_number];
     if (file.handle >= 0) fail("File already open");
 
-    int handle = open_with_fallbacks(name.c_str());
-    if (handle < 0 && errno == ENOENT) {
+    int handle = open_regular(name.c_str());
+    if (handle < 0 && errno == ENOENT && create_missing) {
         // Missing: create it empty (never over an existing file), then open it.
         int created = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (created < 0 && errno != EEXIST) fail_open(errno, name);
         if (created >= 0) close(created);
-        handle = open_with_fallbacks(name.c_str());
-    }
-    // Only a regular file is a binary file: a FIFO or a device (opened without
-    // blocking) gets the error of a directory.
-    struct stat info;
-    if (handle >= 0 && (fstat(handle, &info) != 0 || !S_ISREG(info.st_mode))) {
-        close(handle);
-        handle = -1;
-        errno = EISDIR;
+        handle = open_regular(name.c_str());
     }
     if (handle < 0) fail_open(errno, name);
-    fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK stays: a regular file's reads and writes never wait anyway.
     handle = move_above_standard(handle, true);
     if (handle < 0) fail("Too many files");
     file.handle = handle;
     file.position = 0;
+    table().highest_open = std::max(table().highest_open, file_number);
 }
 
 // Fills n bytes from the read position; what the file does not have is zero.
 static void read_into(int file_number, char* bytes, size_t n) {
-    if (file_number < 1 || file_number > 255 || files()[file_number].handle < 0)
+    if (file_number < 1 || file_number > 255 || table().files[file_number].handle < 0)
         fail("Bad file name or number");
-    open_file& file = files()[file_number];
+    open_file& file = table().files[file_number];
     // A read marks the pixels stored since the last one as shown.
     mark_pending_change();
     size_t got = 0;
@@ -120,7 +139,7 @@ static void read_into(int file_number, char* bytes, size_t n) {
             got += k;
             continue;
         }
-        if (!file.ahead) file.ahead = std::make_unique<char[]>(read_ahead_size);
+        if (!file.ahead) file.ahead.reset(new char[read_ahead_size]); // kept across opens
         ssize_t r;
         do r = pread(file.handle, file.ahead.get(), read_ahead_size, static_cast<off_t>(at));
         while (r < 0 && errno == EINTR);
@@ -150,20 +169,24 @@ int16_t read_word(int file_number) {
 
 void close_all_files() {
     mark_pending_change(); // the program's end is the last chance to show its stores
-    for (open_file& file : files())
-        if (file.handle >= 0) {
+    for (int number = 1; number <= table().highest_open; ++number)
+        if (open_file& file = table().files[number]; file.handle >= 0) {
             close(file.handle);
-            file = open_file{};
+            file.handle = -1;
+            file.position = 0;
+            file.ahead_start = 0;
+            file.ahead_length = 0;
         }
+    table().highest_open = 0;
 }
 
 bool set_files_aside() {
-    if (file_table + 1 >= file_table_count) return false;
-    ++file_table;
+    if (file_table_in_use + 1 >= file_table_count) return false;
+    ++file_table_in_use;
     return true;
 }
 
 void bring_files_back() {
     close_all_files();
-    if (file_table > 0) --file_table;
+    if (file_table_in_use > 0) --file_table_in_use;
 }

@@ -68,6 +68,16 @@ void fill_box(int x1_in, int y1_in, int x2_in, int y2_in, int colour_in) {
     machine& m = *the_machine;
     bool changed = false;
     size_t width_filled = static_cast<size_t>(right - left + 1);
+    if (small && width_filled == static_cast<size_t>(width)) {
+        // Whole rows of the frame buffer lie end to end: one block.
+        uint8_t* block = pixel_row(m, top);
+        size_t size = width_filled * static_cast<size_t>(bottom - top + 1);
+        changed = block[0] != value || block[size - 1] != value ||
+                  std::memcmp(block, block + 1, size - 1) != 0;
+        std::memset(block, value, size);
+        if (changed) mark_changed();
+        return;
+    }
     uint8_t filled_row[mode12_width];
     std::memset(filled_row, value, width_filled);
     for (int y = top; y <= bottom; ++y) {
@@ -89,15 +99,19 @@ void load_dac(uint16_t port, uint8_t value) {
         m.dac_write_index = value;
         m.dac_component = 0;
         break;
-    case 0x3C9:
-        if (m.dac_component > 2) m.dac_component = 0; // as the block holds it: anything
-        m.dac[m.dac_write_index][m.dac_component] = value & 63;
-        if (++m.dac_component == 3) {
-            m.dac_component = 0;
-            ++m.dac_write_index;
-        }
-        mark_changed();
+    case 0x3C9: {
+        // Without a branch on the component: a palette is 768 of these in a row.
+        unsigned index = m.dac_write_index, component = m.dac_component;
+        if (component > 2) component = 0; // as the block holds it: anything
+        m.dac[index][component] = value & 63;
+        bool wrapped = component == 2;
+        m.dac_component = static_cast<uint8_t>(wrapped ? 0 : component + 1);
+        m.dac_write_index = static_cast<uint8_t>(index + wrapped);
+        // Shown, like the pixels, at the next file read, poll or drawn cell:
+        // a palette of 768 values is one change, not 768.
+        mark_change_later();
         break;
+    }
     default: break; // 3C7h selects a read position: nothing to see
     }
 }

@@ -34,6 +34,9 @@ static const char* const options_text =
     "      --version  output version information and exit\n"
     "\n"
     "The PC's screen is a window, or the terminal when there is no display.\n"
+    "Window keys: Alt-Enter full screen; Print Screen, Ctrl-F5 (as the PC holds\n"
+    "it) or Alt-F5 (as shown) a screenshot; Ctrl-Alt-Q switches the PC off.\n"
+    "Ctrl-Break twice within a second (Ctrl-\\ twice in a terminal) does too.\n"
     "Environment: KOLIKKARI_FRONT_END, KOLIKKARI_FULLSCREEN, KOLIKKARI_SCALE.\n";
 
 // Output that could not be written is a failure, as GNU programs have it.

@@ -14,12 +14,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "display_loop.h"
 #include "render.h"
+#include "screen_snapshot.h"
 #include "terminal_device.h"
 #include "terminal_keys.h"
 #include "terminal_picture.h"
@@ -30,11 +33,25 @@
 // Frames come at most this often: text and symbols are small, pictures are not.
 constexpr uint64_t cells_frame_ms = 33;
 constexpr uint64_t picture_frame_ms = 100;
+// The first frame waits at most this long from the start for the terminal's
+// answers (a terminal answers in a few milliseconds; the program takes longer
+// to draw its first screen). Answers that come later are still taken, and
+// the next frame drawn whole as they say; a lone ESC is taken for the start
+// of one for late_answer_span_ms.
+constexpr uint64_t answer_wait_ms = 100;
+constexpr uint64_t late_answer_span_ms = 5000;
 // A terminal that takes nothing for this long has its frame dropped.
 constexpr int output_patience_ms = 2000;
 // Dots of a cell when the terminal does not say.
 constexpr int assumed_cell_width = 10;
 constexpr int assumed_cell_height = 20;
+// Sizes the terminal reports are trusted up to these: a larger terminal is
+// drawn on in a part this large, and a cell size outside them (or from a
+// terminal that says nothing sane) gets symbols rather than pictures.
+constexpr int most_columns = 400;
+constexpr int most_rows = 150;
+constexpr int fewest_cell_dots = 2;
+constexpr int most_cell_dots = 128;
 
 // ---------------------------------------------------------------- state
 
@@ -42,11 +59,16 @@ constexpr int assumed_cell_height = 20;
 struct display_state {
     machine* m = nullptr;
     key_reader keys;
-    color_depth depth = color_depth::standard_16;
+    terminal_kind kind; // what TERM and the locale say it shows
     picture_protocol protocol = picture_protocol::symbols;
     int columns = 80, rows = 24;
     int cell_width = assumed_cell_width, cell_height = assumed_cell_height;
-    terminal_grid shown; // what the terminal shows in cells
+    bool cell_size_sane = true; // false: symbols, whatever the terminal speaks
+    screen_snapshot snapshot;   // the machine's screen as this frame draws it
+    bool drawn_as_picture = false;
+    bool double_width_lines = false; // the terminal has them
+    bool shown_wide = false;         // the lines are double-width now
+    terminal_grid shown;             // what the terminal shows in cells
     bool shown_valid = false;
     screen_image image;
     screen_image sent; // the picture last sent in pixels
@@ -55,10 +77,11 @@ struct display_state {
     screen_layout celled_layout;
     bool celled_valid = false;
     bool redraw = true;
-    uint32_t shown_change = 0;
-    video_mode shown_mode = video_mode::text;
-    uint8_t shown_cursor[3] = {0, 0, 0}; // visible, row, column
     look_timing look;
+    bool answered = false;          // the terminal's answers are taken
+    uint64_t first_frame_after = 0; // unless answered before
+    uint64_t answers_awaited_until = 0;
+    uint64_t last_quit_key = 0; // when Ctrl-\\ came last
     beep_listener beeps;
     std::string captured; // what the programs wrote to standard output meanwhile
 };
@@ -72,15 +95,26 @@ static bool send(const std::string& s) {
     return send_to_terminal(s, output_patience_ms);
 }
 
+static bool sane_cell_size(int width, int height) {
+    return width >= fewest_cell_dots && width <= most_cell_dots && height >= fewest_cell_dots &&
+           height <= most_cell_dots;
+}
+
+// The terminal's size as the kernel holds it, bounded; the cell size from its
+// size in dots where that is given.
 static void read_size(display_state& d) {
     winsize w{};
     if (ioctl(terminal_output_descriptor(), TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0)
         return;
-    d.columns = w.ws_col;
-    d.rows = w.ws_row;
+    d.columns = std::min<int>(w.ws_col, most_columns);
+    d.rows = std::min<int>(w.ws_row, most_rows);
     if (w.ws_xpixel > 0 && w.ws_ypixel > 0) {
-        d.cell_width = w.ws_xpixel / w.ws_col;
-        d.cell_height = w.ws_ypixel / w.ws_row;
+        int width = w.ws_xpixel / w.ws_col, height = w.ws_ypixel / w.ws_row;
+        d.cell_size_sane = sane_cell_size(width, height);
+        if (d.cell_size_sane) {
+            d.cell_width = width;
+            d.cell_height = height;
+        }
     }
 }
 
@@ -111,62 +145,109 @@ static void install_handlers() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &action, nullptr);
     sigaction(SIGCONT, &action, nullptr);
+    after_terminal_stop([] { window_changed(SIGCONT); });
     std::atexit(close_at_exit);
 }
 
 // ---------------------------------------------------------------- frames
 
-static bool cursor_moved(const display_state& d, const machine& m) {
-    return m.mode == video_mode::text &&
-           (d.shown_cursor[0] != m.cursor_visible || d.shown_cursor[1] != m.cursor_row ||
-            d.shown_cursor[2] != m.cursor_column);
-}
-
 static bool frame_wanted(const display_state& d, const machine& m) {
-    return d.redraw || m.change_count.load(std::memory_order_acquire) != d.shown_change ||
-           m.mode != d.shown_mode || cursor_moved(d, m);
+    return d.redraw || snapshot_outdated(d.snapshot, m);
 }
 
-static bool as_picture(const display_state& d, const machine& m, picture_place* place) {
-    if (m.mode == video_mode::text || d.protocol == picture_protocol::symbols) return false;
+// What the answers say the terminal shows, taken once they are all in (the
+// device attributes come last), at the start or late.
+static void take_answers(display_state& d) {
+    const terminal_answers& a = d.keys.answers;
+    if (d.answered || !a.attributes) return;
+    d.answered = true;
+    // Kitty graphics, where answered, before sixels.
+    if (a.kitty) {
+        d.protocol = picture_protocol::kitty;
+        terminal_has_kitty_images();
+    } else if (a.sixel) {
+        d.protocol = picture_protocol::sixel;
+    }
+    if (a.cell_width > 0) {
+        d.cell_size_sane = sane_cell_size(a.cell_width, a.cell_height);
+        if (d.cell_size_sane) {
+            d.cell_width = a.cell_width;
+            d.cell_height = a.cell_height;
+        }
+    }
+    d.redraw = true;
+}
+
+// Everything below draws from the snapshot alone (s), never from the machine.
+static bool as_picture(const display_state& d, const screen_snapshot& s, picture_place* place) {
+    if (s.mode == video_mode::text || d.protocol == picture_protocol::symbols || !d.cell_size_sane)
+        return false;
     *place = place_picture(d.columns, d.rows, d.cell_width, d.cell_height);
     return place->fits;
 }
 
-static void draw_cells(display_state& d, const machine& m, std::string& out) {
+// Double-width lines (DECDWL) for mode 13h's 40 columns: its square cells
+// as two terminal cells each, the text still in words. Only where the
+// terminal is known to have them: xterm and mlterm say so in the
+// environment they give their programs.
+static bool has_double_width_lines() {
+    return std::getenv("XTERM_VERSION") || std::getenv("MLTERM");
+}
+
+static void draw_cells(display_state& d, const screen_snapshot& s, std::string& out) {
+    const machine& m = s.screen();
+    bool wide = d.double_width_lines && s.mode == video_mode::mode_13h &&
+                d.columns >= 2 * geometry_of(s.mode).columns && d.rows >= fewest_rows;
+    if (wide != d.shown_wide) {
+        // From single-width lines to double ones or back: all lines anew.
+        if (d.shown_wide)
+            for (int r = 0; r < d.rows; ++r) {
+                append_move(out, r, 0);
+                out += "\x1b#5";
+            }
+        out += "\x1b[0m\x1b[2J";
+        d.shown_valid = false;
+        d.shown_wide = wide;
+    }
+    if (wide && !d.shown_valid)
+        for (int r = 0; r < d.rows; ++r) {
+            append_move(out, r, 0);
+            out += "\x1b#6";
+        }
+    int columns = wide ? d.columns / 2 : d.columns;
     terminal_grid grid;
-    blank_grid(grid, d.columns, d.rows);
-    screen_layout layout = layout_of(m.mode, d.columns, d.rows);
+    blank_grid(grid, columns, d.rows);
+    screen_layout layout = layout_of(s.mode, columns, d.rows);
     bool celled = false;
     if (!layout.fits) {
-        compose_notice(grid, d.columns, d.rows, geometry_of(m.mode).columns);
-    } else if (m.mode == video_mode::text) {
-        follow_rows(layout, lowest_text_row(m), m.cursor_visible ? m.cursor_row - 1 : -1);
+        compose_notice(grid, columns, d.rows, geometry_of(s.mode).columns);
+    } else if (s.mode == video_mode::text) {
+        follow_rows(layout, lowest_text_row(m), s.cursor_visible ? s.cursor_row - 1 : -1);
         compose_text_mode(m, layout, grid);
     } else {
-        int cell_height = geometry_of(m.mode).cell_height;
+        int cell_height = geometry_of(s.mode).cell_height;
         render_screen(m, d.image);
         follow_rows(layout, lowest_drawn_row(d.image, cell_height), -1);
         // Rows whose dots stayed keep their cells: libchafa runs on the changed ones only.
-        bool same = d.celled_valid && d.shown_valid && d.shown.columns == d.columns &&
+        bool same = d.celled_valid && d.shown_valid && d.shown.columns == columns &&
                     d.shown.rows == d.rows && d.celled_layout == layout;
         if (same) grid.cells = d.shown.cells;
         std::vector<bool> rows =
             changed_text_rows(same ? &d.celled : nullptr, d.image, layout, cell_height);
-        compose_graphics_mode(d.image, m.mode, layout, rows, grid);
+        compose_graphics_mode(d.image, s.mode, layout, rows, d.kind, grid);
         std::swap(d.celled, d.image);
         d.celled_layout = layout;
         celled = true;
     }
     d.celled_valid = celled;
-    append_grid_changes(d.shown_valid ? &d.shown : nullptr, grid, d.depth, out);
+    append_grid_changes(d.shown_valid ? &d.shown : nullptr, grid, d.kind.depth, out);
     d.shown = std::move(grid);
     d.shown_valid = true;
 }
 
-static void draw_picture(display_state& d, const machine& m, const picture_place& place,
+static void draw_picture(display_state& d, const screen_snapshot& s, const picture_place& place,
                          std::string& out) {
-    render_screen(m, d.image);
+    render_screen(s.screen(), d.image);
     std::vector<bool> rows = changed_picture_rows(d.sent_valid ? &d.sent : nullptr, d.image, place);
     if (!d.sent_valid && d.protocol == picture_protocol::kitty) out += kitty_delete_all;
     append_picture_rows(d.image, place, d.protocol, rows, out);
@@ -176,7 +257,8 @@ static void draw_picture(display_state& d, const machine& m, const picture_place
 
 // False when the terminal took nothing for too long.
 static bool draw_frame(display_state& d, const machine& m) {
-    uint32_t change = m.change_count.load(std::memory_order_acquire);
+    take_snapshot(m, d.snapshot);
+    const screen_snapshot& s = d.snapshot;
     std::string out;
     if (d.redraw) {
         out += "\x1b[0m\x1b[2J";
@@ -184,13 +266,21 @@ static bool draw_frame(display_state& d, const machine& m) {
         d.shown_valid = d.sent_valid = false;
     }
     picture_place place;
-    if (as_picture(d, m, &place)) {
+    d.drawn_as_picture = as_picture(d, s, &place);
+    if (d.drawn_as_picture) {
+        if (d.shown_wide) {
+            for (int r = 0; r < d.rows; ++r) {
+                append_move(out, r, 0);
+                out += "\x1b#5";
+            }
+            d.shown_wide = false;
+        }
         if (d.shown_valid) {
             // From cells to a picture: the cells go first.
             out += "\x1b[0m\x1b[2J\x1b[?25l";
             d.shown_valid = false;
         }
-        draw_picture(d, m, place, out);
+        draw_picture(d, s, place, out);
     } else {
         if (d.sent_valid) {
             out += "\x1b[0m\x1b[2J";
@@ -198,14 +288,9 @@ static bool draw_frame(display_state& d, const machine& m) {
             d.sent_valid = false;
             d.shown_valid = false;
         }
-        draw_cells(d, m, out);
+        draw_cells(d, s, out);
     }
     d.redraw = false;
-    d.shown_change = change;
-    d.shown_mode = m.mode;
-    d.shown_cursor[0] = m.cursor_visible;
-    d.shown_cursor[1] = m.cursor_row;
-    d.shown_cursor[2] = m.cursor_column;
     if (out.empty()) return true;
     if (send(out)) return true;
     d.redraw = true; // cut off somewhere: the next frame starts afresh
@@ -214,12 +299,21 @@ static bool draw_frame(display_state& d, const machine& m) {
 
 // ---------------------------------------------------------------- thread
 
-static void take_input(machine& m, const std::vector<terminal_input>& inputs) {
+// The terminal's quit key, Ctrl-\\, is the PC's Ctrl-Break; twice within
+// this long it switches the machine off: a way out that every terminal sends
+// (Ctrl-Alt-Q needs Alt), and no program needs two breaks in a row.
+constexpr uint64_t double_quit_ms = 1000;
+
+static void take_input(display_state& d, machine& m, const std::vector<terminal_input>& inputs,
+                       uint64_t now) {
     for (const terminal_input& in : inputs) {
-        if (in.kind == input_kind::switch_off) {
+        bool quit_key = in.kind == input_kind::key && in.key.kind == key_kind::ctrl_break;
+        if (in.kind == input_kind::switch_off ||
+            (quit_key && d.last_quit_key > 0 && now - d.last_quit_key <= double_quit_ms)) {
             switch_off(m);
             continue;
         }
+        if (quit_key) d.last_quit_key = now;
         push_key(m, in.key);
     }
 }
@@ -228,11 +322,13 @@ static void take_input(machine& m, const std::vector<terminal_input>& inputs) {
 static int wait_before_next_look(const display_state& d, const machine& m, uint64_t now,
                                  uint64_t next_frame, uint64_t escape_deadline) {
     uint64_t wait;
-    if (frame_wanted(d, m))
+    if (!d.answered && now < d.first_frame_after)
+        wait = d.first_frame_after - now;
+    else if (frame_wanted(d, m))
         wait = next_frame > now ? next_frame - now : 0;
     else
         wait = wait_before_look(d.look, now);
-    if (keys_pending(d.keys))
+    if (pending_wait_ms(d.keys) >= 0)
         wait = std::min(wait, escape_deadline > now ? escape_deadline - now : 0);
     return static_cast<int>(wait);
 }
@@ -240,6 +336,8 @@ static int wait_before_next_look(const display_state& d, const machine& m, uint6
 static void display_loop(display_state& d) {
     machine& m = *d.m;
     uint64_t next_frame = 0, escape_deadline = 0;
+    if (pending_wait_ms(d.keys) >= 0)
+        escape_deadline = display_now_ms() + static_cast<uint64_t>(pending_wait_ms(d.keys));
     bool input_open = true;
     std::vector<terminal_input> inputs;
     while (!thread.stop_requested.load()) {
@@ -259,28 +357,32 @@ static void display_loop(display_state& d) {
             d.redraw = true;
         }
         inputs.clear();
+        if (d.keys.answers_awaited && now >= d.answers_awaited_until)
+            d.keys.answers_awaited = false;
         if (ready > 0 && watched[0].revents) {
             char buffer[512];
             ssize_t n = read(terminal_input_descriptor(), buffer, sizeof buffer);
             if (n > 0) {
                 read_keys(d.keys, buffer, static_cast<size_t>(n), inputs);
-                if (keys_pending(d.keys)) escape_deadline = now + escape_wait_ms;
+                int wait = pending_wait_ms(d.keys);
+                if (wait >= 0) escape_deadline = now + static_cast<uint64_t>(wait);
                 key_pushed(d.look, now);
             } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 // The terminal is gone, as when the connection drops.
                 input_open = false;
                 switch_off(m);
             }
-        } else if (keys_pending(d.keys) && now >= escape_deadline) {
+        } else if (pending_wait_ms(d.keys) >= 0 && now >= escape_deadline) {
             end_pending_escape(d.keys, inputs);
         }
-        take_input(m, inputs);
+        take_input(d, m, inputs, now);
+        take_answers(d);
 
         if (new_beeps(d.beeps, m) > 0) send("\a");
+        if (!d.answered && now < d.first_frame_after) continue;
         if (frame_due(now, next_frame) && frame_wanted(d, m)) {
-            picture_place place;
-            next_frame = now + (as_picture(d, m, &place) ? picture_frame_ms : cells_frame_ms);
             draw_frame(d, m);
+            next_frame = now + (d.drawn_as_picture ? picture_frame_ms : cells_frame_ms);
         }
     }
 }
@@ -291,10 +393,27 @@ static void display_main() {
 
 // ---------------------------------------------------------------- front end
 
+// The locale's character set (its LC_CTYPE), whatever the program's own locale.
+static std::string locale_codeset() {
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    if (!locale) return "";
+    std::string set = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+    return set;
+}
+
+static bool kind_here(terminal_kind* kind, std::string* reason) {
+    return terminal_kind_of(std::getenv("COLORTERM"), std::getenv("TERM"), locale_codeset().c_str(),
+                            kind, reason);
+}
+
 static bool terminal_can_run(std::string* reason) {
-    if (isatty(0) && isatty(1)) return true;
-    *reason = "standard input and output are not a terminal";
-    return false;
+    if (!isatty(0) || !isatty(1)) {
+        *reason = "standard input and output are not a terminal";
+        return false;
+    }
+    terminal_kind kind;
+    return kind_here(&kind, reason);
 }
 
 static bool open_terminal_front_end(machine& m, std::string* reason) {
@@ -305,22 +424,18 @@ static bool open_terminal_front_end(machine& m, std::string* reason) {
 
     display = display_state{};
     display.m = &m;
-    display.depth = color_depth_of(std::getenv("COLORTERM"), std::getenv("TERM"));
+    kind_here(&display.kind, reason);
+    use_characters(display.kind);
+    if (display.kind.characters == character_set::locale_bytes)
+        read_locale_bytes(display.keys, display.kind.codeset);
+    display.double_width_lines = has_double_width_lines();
     read_size(display);
-    terminal_answers answers = ask_terminal();
-    // Kitty graphics, where answered, before sixels.
-    if (answers.kitty)
-        display.protocol = picture_protocol::kitty;
-    else if (answers.sixel)
-        display.protocol = picture_protocol::sixel;
-    if (answers.cell_width > 0) {
-        display.cell_width = answers.cell_width;
-        display.cell_height = answers.cell_height;
-    }
-    // Keys typed while the terminal was asked go in as typed.
-    std::vector<terminal_input> keys;
-    read_keys(display.keys, answers.typed.data(), answers.typed.size(), keys);
-    take_input(m, keys);
+    // The answers come to the display thread as input; the first frame
+    // waits for them a little, the keys typed meanwhile go in as typed.
+    ask_terminal();
+    display.keys.answers_awaited = true;
+    display.first_frame_after = display_now_ms() + answer_wait_ms;
+    display.answers_awaited_until = display_now_ms() + late_answer_span_ms;
     listen_from_now(display.beeps, m);
     start_capture();
     start_display_thread(thread, display_main);

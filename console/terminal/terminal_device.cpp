@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,8 +43,8 @@ struct terminal_owner {
     int output = -1; // without changing the flags of the program's own descriptors
     termios saved{};
     termios raw{};
-    bool kitty = false;    // kitty images to delete on leaving
-    int saved_stdout = -1; // standard output and error before the capture
+    std::atomic<bool> kitty{false}; // kitty images to delete on leaving
+    int saved_stdout = -1;          // standard output and error before the capture
     int saved_stderr = -1;
     int capture = -1; // the capture's two sides
     int capture_slave = -1;
@@ -51,6 +52,7 @@ struct terminal_owner {
 static terminal_owner owner;
 static std::atomic<bool> taken{false};
 static bool handlers_installed = false;
+static void (*after_stop)() = nullptr;
 
 // ---------------------------------------------------------------- writing
 
@@ -86,12 +88,43 @@ int terminal_output_descriptor() {
 // The modes as they were, the main screen, standard output and error back.
 static void restore_terminal() {
     if (!taken.exchange(false)) return;
-    if (owner.kitty)
+    if (owner.kitty.load())
         write_all(owner.output, kitty_delete_all, sizeof kitty_delete_all - 1, leave_patience_ms);
     write_all(owner.output, leave_sequence, sizeof leave_sequence - 1, leave_patience_ms);
     tcsetattr(owner.input, TCSANOW, &owner.saved);
     if (owner.saved_stdout >= 0) dup2(owner.saved_stdout, 1);
     if (owner.saved_stderr >= 0) dup2(owner.saved_stderr, 2);
+}
+
+// The modes as they were and the main screen, for a stop: the descriptors stay.
+static void lend_terminal() {
+    write_all(owner.output, leave_sequence, sizeof leave_sequence - 1, leave_patience_ms);
+    tcsetattr(owner.input, TCSANOW, &owner.saved);
+}
+
+// A stop from outside (kill -TSTP; Ctrl-Z is a PC key): the shell gets the
+// terminal as it was, and the process stops as the signal would stop it.
+// Back (or where the kernel does not stop it), the terminal is taken again.
+static void stop_signal(int) {
+    int saved_errno = errno;
+    if (taken.load()) lend_terminal();
+    struct sigaction plain {
+    }, own{};
+    sigemptyset(&plain.sa_mask);
+    plain.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &plain, &own);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+    kill(getpid(), SIGTSTP);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    sigaction(SIGTSTP, &own, nullptr);
+    if (taken.load()) {
+        retake_terminal();
+        if (after_stop) after_stop();
+    }
+    errno = saved_errno;
 }
 
 // A crash still gives the terminal back, then ends as the signal would.
@@ -110,6 +143,15 @@ static void install_crash_handlers() {
     action.sa_flags = SA_RESETHAND;
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGXCPU, SIGXFSZ})
         sigaction(s, &action, nullptr);
+    struct sigaction stop {};
+    sigemptyset(&stop.sa_mask);
+    stop.sa_handler = stop_signal;
+    stop.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &stop, nullptr);
+}
+
+void after_terminal_stop(void (*hook)()) {
+    after_stop = hook;
 }
 
 void give_terminal_back(const std::string& captured) {
@@ -117,6 +159,10 @@ void give_terminal_back(const std::string& captured) {
     std::fflush(stdout);
     std::fflush(stderr);
     restore_terminal();
+    // The terminal's own keys work again, and this program is ending: its quit
+    // key (Ctrl-\\) typed now finds nothing to quit, and Ctrl-Z stops as usual.
+    std::signal(SIGQUIT, SIG_IGN);
+    std::signal(SIGTSTP, SIG_DFL);
     // Now on the terminal's own screen.
     size_t at = 0;
     while (at < captured.size()) {
@@ -129,7 +175,7 @@ void give_terminal_back(const std::string& captured) {
         if (*fd >= 0) close(*fd);
         *fd = -1;
     }
-    owner.kitty = false;
+    owner.kitty.store(false);
 }
 
 // ---------------------------------------------------------------- taking
@@ -172,85 +218,19 @@ bool take_terminal(std::string* reason) {
 
 void retake_terminal() {
     tcsetattr(owner.input, TCSANOW, &owner.raw);
-    send_to_terminal(screen_modes, leave_patience_ms);
+    static const char again[] = "\x1b[?1049h";
+    write_all(owner.output, again, sizeof again - 1, leave_patience_ms);
+    write_all(owner.output, screen_modes, sizeof screen_modes - 1, leave_patience_ms);
 }
 
 // ---------------------------------------------------------------- asking
 
-// The bytes of the answer that starts at s[at] with ESC; 0 when it is no
-// answer, unfinished when it may still become one.
-constexpr size_t unfinished = std::string::npos;
-static size_t answer_length(const std::string& s, size_t at, terminal_answers& a,
-                            bool* attributes) {
-    size_t left = s.size() - at;
-    if (left == 1 || (left == 2 && s[at + 1] == '_')) return unfinished;
-    if (s.compare(at, 3, "\x1b_G") == 0) {
-        size_t end = s.find("\x1b\\", at);
-        if (end == std::string::npos) return unfinished;
-        if (s.substr(at, end - at).find(";OK") != std::string::npos) a.kitty = true;
-        return end + 2 - at;
-    }
-    if (s.compare(at, 2, "\x1b[") != 0) return 0;
-    size_t end = at + 2;
-    while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == ';' || s[end] == '?'))
-        ++end;
-    if (end >= s.size()) return unfinished;
-    std::string body = s.substr(at + 2, end - at - 2);
-    if (s[end] == 'c' && !body.empty() && body[0] == '?') {
-        *attributes = true;
-        // Attribute 4 is sixel graphics.
-        size_t from = 1;
-        while (from <= body.size()) {
-            size_t semicolon = body.find(';', from);
-            if (semicolon == std::string::npos) semicolon = body.size();
-            if (body.substr(from, semicolon - from) == "4") a.sixel = true;
-            from = semicolon + 1;
-        }
-        return end + 1 - at;
-    }
-    int height = 0, width = 0;
-    if (s[end] == 't' && std::sscanf(body.c_str(), "6;%d;%d", &height, &width) == 2) {
-        if (width > 0 && height > 0) {
-            a.cell_width = width;
-            a.cell_height = height;
-        }
-        return end + 1 - at;
-    }
-    return 0;
+bool ask_terminal() {
+    return send_to_terminal(questions, leave_patience_ms);
 }
 
-terminal_answers ask_terminal() {
-    terminal_answers a;
-    if (!send_to_terminal(questions, leave_patience_ms)) return a;
-    std::string got;
-    bool attributes = false;
-    uint64_t deadline = display_now_ms() + probe_wait_ms;
-    while (!attributes) {
-        uint64_t now = display_now_ms();
-        if (now >= deadline) break;
-        pollfd p{owner.input, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(deadline - now)) <= 0) break;
-        char buffer[256];
-        ssize_t n = read(owner.input, buffer, sizeof buffer);
-        if (n <= 0) break;
-        got.append(buffer, static_cast<size_t>(n));
-        // Take out the answers; what is left is typing. An answer cut off
-        // at the end of what came waits for the rest.
-        size_t at = 0;
-        while (at < got.size()) {
-            size_t length = got[at] == 0x1b ? answer_length(got, at, a, &attributes) : 0;
-            if (length == unfinished) break;
-            if (length == 0) {
-                a.typed += got[at++];
-                continue;
-            }
-            at += length;
-        }
-        got.erase(0, at);
-    }
-    a.typed += got;
-    owner.kitty = a.kitty;
-    return a;
+void terminal_has_kitty_images() {
+    owner.kitty.store(true);
 }
 
 // ---------------------------------------------------------------- capture

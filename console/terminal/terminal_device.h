@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "terminal_keys.h"
+
 // Takes the terminal of standard input and output; false with a one-line
 // reason when it cannot. Installs the crash handlers that give it back.
 bool take_terminal(std::string* reason);
@@ -15,18 +17,19 @@ int terminal_output_descriptor();
 // Writes all of s, waiting at most patience_ms for the terminal to take
 // more; false when it would not, or is gone.
 bool send_to_terminal(const std::string& s, int patience_ms);
-// Raw mode and the screen modes again, as after a stop.
+// Raw mode, the alternate screen and the screen modes again, as after a stop.
 void retake_terminal();
+// A stop from outside (SIGTSTP) gives the terminal back meanwhile and takes
+// it again after; hook (async-signal-safe) is called then, to draw anew.
+void after_terminal_stop(void (*hook)());
 
-// What the terminal said it can show.
-struct terminal_answers {
-    bool kitty = false, sixel = false;
-    int cell_width = 0, cell_height = 0; // dots; 0 when not said
-    std::string typed;                   // bytes typed while it was asked
-};
-// Asks in one go, waiting at most probe_wait_ms for the last answer.
-constexpr int probe_wait_ms = 400;
-terminal_answers ask_terminal();
+// Asks what it can show, in one go: kitty graphics, the cell size in dots,
+// and the device attributes, which every terminal answers, and last. The
+// answers come as input, read by the key reader (terminal_keys.h), whenever
+// they come. False when the questions could not be sent.
+bool ask_terminal();
+// Kitty images are shown: leaving deletes them.
+void terminal_has_kitty_images();
 
 // Standard output and error, where they are this terminal, go to a
 // pseudo-terminal of our own; what arrives there is read with

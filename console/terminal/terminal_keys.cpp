@@ -3,15 +3,20 @@
 // Ctrl, and UTF-8 characters in code page 437.
 #include "terminal_keys.h"
 
+#include <algorithm>
+#include <iconv.h>
+
 #include "code_page.h"
 #include "key_names.h"
 
 // ---------------------------------------------------------------- helpers
 
 constexpr char esc = 0x1B;
-constexpr char ctrl_q = 0x11;           // ESC and Ctrl-Q: Ctrl-Alt-Q switches the machine off
-constexpr char ctrl_backslash = 0x1C;   // the terminal's quit key stands for Ctrl-Break
-constexpr size_t longest_sequence = 64; // longer unfinished sequences are garbage
+constexpr char ctrl_q = 0x11;               // ESC and Ctrl-Q: Ctrl-Alt-Q switches the machine off
+constexpr unsigned char meta_ctrl_q = 0x91; // Ctrl-Alt-Q where Alt sets the eighth bit
+constexpr char ctrl_backslash = 0x1C;       // the terminal's quit key stands for Ctrl-Break
+constexpr size_t longest_sequence = 64;     // longer unfinished sequences are garbage
+constexpr size_t longest_answer = 4096;     // and longer unfinished graphics answers
 
 static void named(std::vector<terminal_input>& out, const std::string& name) {
     key_entry key;
@@ -136,10 +141,21 @@ static size_t utf8_length(unsigned char lead) {
     return 1;
 }
 
+// Whether a CSI's parameters are an answer: the device attributes
+// (ESC [ ? ... c) or the cell size (ESC [ 6 ; h ; w t).
+static bool attributes_answer(const std::string& body, char final) {
+    return final == 'c' && !body.empty() && body[0] == '?';
+}
+
 // Decodes one key at s[at]; returns the bytes it took, 0 when it needs more.
-static size_t decode_one(const std::string& s, size_t at, std::vector<terminal_input>& out) {
+static size_t decode_one(key_reader& reader, size_t at, std::vector<terminal_input>& out) {
+    const std::string& s = reader.pending;
     unsigned char b = static_cast<unsigned char>(s[at]);
     size_t left = s.size() - at;
+    if (b == meta_ctrl_q) {
+        out.push_back({input_kind::switch_off, {}});
+        return 1;
+    }
     if (b == esc) {
         if (left < 2) return 0;
         char next = s[at + 1];
@@ -151,15 +167,21 @@ static size_t decode_one(const std::string& s, size_t at, std::vector<terminal_i
                 if (f >= 'A' && f <= 'E') function_key(out, f - 'A' + 1);
                 return 4;
             }
-            for (size_t i = at + 2; i < s.size(); ++i) {
+            // Its end is looked for within its first longest_sequence bytes
+            // only, so that how the bytes were split never matters.
+            for (size_t i = at + 2; i < s.size() && i < at + longest_sequence; ++i) {
                 unsigned char c = static_cast<unsigned char>(s[i]);
                 if (c >= 0x40 && c <= 0x7E) {
-                    csi_key(out, s.substr(at + 2, i - at - 2), static_cast<char>(c));
+                    std::string body = s.substr(at + 2, i - at - 2);
+                    if (c == 'c' || c == 't') answer_length(s, at, reader.answers);
+                    if (attributes_answer(body, static_cast<char>(c)))
+                        reader.answers_awaited = false;
+                    csi_key(out, body, static_cast<char>(c));
                     return i - at + 1;
                 }
                 if (c < 0x20) return i - at; // broken off: the control byte starts anew
             }
-            return left > longest_sequence ? left : 0;
+            return left >= longest_sequence ? longest_sequence : 0;
         }
         if (next == 'O') {
             if (left < 3) return 0;
@@ -167,10 +189,20 @@ static size_t decode_one(const std::string& s, size_t at, std::vector<terminal_i
             return 3;
         }
         // A graphics answer that came late: ESC _ G ... ESC \ is skipped.
+        // Another control byte ends it too: no answer holds one, and keys
+        // typed meanwhile are not swallowed.
         if (next == '_') {
-            size_t end = s.find("\x1b\\", at + 2);
-            if (end == std::string::npos) return left > 4096 ? left : 0;
-            return end + 2 - at;
+            for (size_t i = at + 2; i < s.size() && i < at + longest_answer; ++i) {
+                unsigned char c = static_cast<unsigned char>(s[i]);
+                if (c == esc) {
+                    if (i + 1 >= s.size()) return 0;
+                    if (s[i + 1] != '\\') return i - at;
+                    answer_length(s.substr(at, i + 2 - at), 0, reader.answers);
+                    return i + 2 - at;
+                }
+                if (c < 0x20) return i - at;
+            }
+            return left >= longest_answer ? longest_answer : 0;
         }
         if (next == ctrl_q) {
             out.push_back({input_kind::switch_off, {}});
@@ -191,11 +223,22 @@ static size_t decode_one(const std::string& s, size_t at, std::vector<terminal_i
         control_key(out, static_cast<char>(b));
         return 1;
     }
+    if (reader.locale_bytes && b >= 0x80) {
+        int code = unicode_to_cp437(reader.high_bytes[b - 0x80]);
+        if (code > 0)
+            out.push_back({input_kind::key, key_of_character(static_cast<uint8_t>(code))});
+        return 1;
+    }
     size_t length = utf8_length(b);
     if (left < length) return 0;
     size_t position = 0;
     std::string one = s.substr(at, length);
     long c = next_utf8(one, &position);
+    if (c == meta_ctrl_q) {
+        // The eighth bit as a UTF-8 terminal sends it: U+0091.
+        out.push_back({input_kind::switch_off, {}});
+        return length;
+    }
     int code = c < 0 ? -1 : unicode_to_cp437(static_cast<char32_t>(c));
     if (code > 0) out.push_back({input_kind::key, key_of_character(static_cast<uint8_t>(code))});
     return length;
@@ -208,11 +251,39 @@ void read_keys(key_reader& reader, const char* bytes, size_t count,
     reader.pending.append(bytes, count);
     size_t at = 0;
     while (at < reader.pending.size()) {
-        size_t used = decode_one(reader.pending, at, out);
+        size_t used = decode_one(reader, at, out);
         if (used == 0) break;
         at += used;
     }
     reader.pending.erase(0, at);
+}
+
+void read_locale_bytes(key_reader& reader, const std::string& codeset) {
+    iconv_t from = iconv_open("UTF-32LE", codeset.c_str());
+    if (from == reinterpret_cast<iconv_t>(-1)) return;
+    reader.locale_bytes = true;
+    for (int b = 0x80; b < 0x100; ++b) {
+        char in = static_cast<char>(b);
+        unsigned char converted[8];
+        char *source = &in, *target = reinterpret_cast<char*>(converted);
+        size_t in_left = 1, out_left = sizeof converted;
+        iconv(from, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(from, &source, &in_left, &target, &out_left) != static_cast<size_t>(-1) &&
+            sizeof converted - out_left == 4)
+            reader.high_bytes[b - 0x80] = static_cast<char32_t>(
+                converted[0] | converted[1] << 8 | converted[2] << 16 | converted[3] << 24);
+    }
+    iconv_close(from);
+}
+
+int pending_wait_ms(const key_reader& reader) {
+    const std::string& p = reader.pending;
+    if (p.empty()) return -1;
+    if (p.size() == 1 && p[0] == esc)
+        return reader.answers_awaited ? answer_escape_wait_ms : escape_wait_ms;
+    // A CSI or a graphics answer begun is no key: it waits for its end.
+    if (p[0] == esc && (p[1] == '[' || p[1] == '_')) return -1;
+    return escape_wait_ms;
 }
 
 void end_pending_escape(key_reader& reader, std::vector<terminal_input>& out) {
@@ -223,4 +294,58 @@ void end_pending_escape(key_reader& reader, std::vector<terminal_input>& out) {
     if (p.size() == 1 && p[0] == esc) named(out, "Esc");
     if (p.size() == 2 && p[0] == esc && p[1] == 'O') named(out, "Alt-O");
     reader.pending.clear();
+}
+
+// ---------------------------------------------------------------- answers
+
+// A number of an answer, bounded (a larger one is no size anyone uses).
+static bool answer_number(const std::string& s, size_t* at, int* value) {
+    size_t from = *at;
+    long n = 0;
+    while (*at < s.size() && s[*at] >= '0' && s[*at] <= '9') {
+        n = std::min(n * 10 + (s[*at] - '0'), 1000000L);
+        ++*at;
+    }
+    *value = static_cast<int>(n);
+    return *at > from;
+}
+
+size_t answer_length(const std::string& s, size_t at, terminal_answers& a) {
+    size_t left = s.size() - at;
+    if (left == 1 || (left == 2 && s[at + 1] == '_')) return answer_unfinished;
+    if (s.compare(at, 3, "\x1b_G") == 0) {
+        size_t end = s.find("\x1b\\", at);
+        if (end == std::string::npos) return left > longest_answer ? 0 : answer_unfinished;
+        if (s.substr(at, end - at).find(";OK") != std::string::npos) a.kitty = true;
+        return end + 2 - at;
+    }
+    if (s.compare(at, 2, "\x1b[") != 0) return 0;
+    size_t end = at + 2;
+    while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == ';' || s[end] == '?'))
+        ++end;
+    if (end >= s.size()) return left > longest_sequence ? 0 : answer_unfinished;
+    std::string body = s.substr(at + 2, end - at - 2);
+    if (attributes_answer(body, s[end])) {
+        a.attributes = true;
+        // Attribute 4 is sixel graphics.
+        size_t from = 1;
+        while (from <= body.size()) {
+            size_t semicolon = body.find(';', from);
+            if (semicolon == std::string::npos) semicolon = body.size();
+            if (body.compare(from, semicolon - from, "4") == 0) a.sixel = true;
+            from = semicolon + 1;
+        }
+        return end + 1 - at;
+    }
+    if (s[end] == 't' && body.compare(0, 2, "6;") == 0) {
+        size_t p = 2;
+        int height = 0, width = 0;
+        if (answer_number(body, &p, &height) && p < body.size() && body[p] == ';' &&
+            answer_number(body, &++p, &width) && p == body.size() && width > 0 && height > 0) {
+            a.cell_width = width;
+            a.cell_height = height;
+        }
+        return end + 1 - at;
+    }
+    return 0;
 }

@@ -1,12 +1,16 @@
 // libchafa's symbols between the glyphs, and its sixel and kitty encoders.
 #include "terminal_picture.h"
 
+#include <algorithm>
 #include <chafa.h>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
+#include <zlib.h>
 
 #include "code_page.h"
 #include "font.h"
+#include "palette.h"
 
 // ---------------------------------------------------------------- glyphs
 
@@ -51,10 +55,13 @@ int lowest_drawn_row(const screen_image& image, int cell_height) {
 
 // ---------------------------------------------------------------- symbols
 
-static std::vector<uint8_t> rgba_of(const screen_image& image, int first_y, int height) {
+// The screen's dots in the colours the terminal has: libchafa then chooses
+// the symbols for those very colours.
+static std::vector<uint8_t> rgba_of(const screen_image& image, int first_y, int height,
+                                    color_depth depth) {
     std::vector<uint8_t> rgba(static_cast<size_t>(image.width) * height * 4);
     uint32_t colors[256];
-    for (int i = 0; i < 256; ++i) colors[i] = rgb_of_dac(image.palette, i);
+    for (int i = 0; i < 256; ++i) colors[i] = shown_color(rgb_of_dac(image.palette, i), depth);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < image.width; ++x) {
             uint32_t c = colors[image.pixels[static_cast<size_t>(first_y + y) * image.width + x]];
@@ -67,22 +74,52 @@ static std::vector<uint8_t> rgba_of(const screen_image& image, int first_y, int 
     return rgba;
 }
 
+// libchafa draws on the display thread alone, symbols and pictures alike:
+// without it, it starts a pool of helper threads for every picture.
+static void chafa_on_this_thread() {
+    static bool once = [] {
+        chafa_set_n_threads(1);
+        return true;
+    }();
+    (void)once;
+}
+
 // One canvas of block symbols, kept while its size stays.
 struct symbol_canvas {
     ChafaCanvas* canvas = nullptr;
     int columns = 0, rows = 0;
+    color_depth depth = color_depth::direct;
+    bool console_font = false;
 };
 static symbol_canvas symbols;
 
-static ChafaCanvas* symbol_canvas_of(int columns, int rows) {
-    if (symbols.canvas && symbols.columns == columns && symbols.rows == rows) return symbols.canvas;
+// Symbols are chosen for the colours the terminal has: its 256-colour cube
+// and greys, or its 16 colours, by perceived distance.
+// On the Linux console only the block symbols its fonts have (full, upper
+// half, right half); on a terminal without colours, ASCII in two tones.
+static ChafaCanvas* symbol_canvas_of(int columns, int rows, const terminal_kind& kind) {
+    color_depth depth = kind.depth;
+    if (symbols.canvas && symbols.columns == columns && symbols.rows == rows &&
+        symbols.depth == depth && symbols.console_font == kind.console_font)
+        return symbols.canvas;
     if (symbols.canvas) chafa_canvas_unref(symbols.canvas);
-    chafa_set_n_threads(1); // the display thread draws; no pool of helpers
+    chafa_on_this_thread();
     ChafaSymbolMap* map = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(
-        map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+    if (depth == color_depth::monochrome || kind.characters == character_set::ascii) {
+        chafa_symbol_map_add_by_tags(
+            map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_ASCII | CHAFA_SYMBOL_TAG_SPACE));
+    } else if (kind.console_font) {
+        for (gunichar c : {U' ', U'█', U'▀', U'▐'}) chafa_symbol_map_add_by_range(map, c, c);
+    } else {
+        chafa_symbol_map_add_by_tags(
+            map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+    }
     ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+    chafa_canvas_config_set_canvas_mode(
+        config, depth == color_depth::direct        ? CHAFA_CANVAS_MODE_TRUECOLOR
+                : depth == color_depth::indexed_256 ? CHAFA_CANVAS_MODE_INDEXED_240
+                                                    : CHAFA_CANVAS_MODE_INDEXED_16);
+    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
     chafa_canvas_config_set_geometry(config, columns, rows);
     chafa_canvas_config_set_symbol_map(config, map);
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
@@ -90,13 +127,17 @@ static ChafaCanvas* symbol_canvas_of(int columns, int rows) {
     symbols.canvas = chafa_canvas_new(config);
     symbols.columns = columns;
     symbols.rows = rows;
+    symbols.depth = depth;
+    symbols.console_font = kind.console_font;
     chafa_canvas_config_unref(config);
     chafa_symbol_map_unref(map);
     return symbols.canvas;
 }
 
 void compose_graphics_mode(const screen_image& image, video_mode mode, const screen_layout& layout,
-                           const std::vector<bool>& rows_wanted, terminal_grid& grid) {
+                           const std::vector<bool>& rows_wanted, const terminal_kind& kind,
+                           terminal_grid& grid) {
+    color_depth depth = kind.depth;
     mode_geometry g = geometry_of(mode);
     int columns = g.columns * layout.cell_width;
     for (int r = 0; r < layout.shown_rows; ++r) {
@@ -118,8 +159,9 @@ void compose_graphics_mode(const screen_image& image, video_mode mode, const scr
                 continue;
             }
             if (!canvas) {
-                canvas = symbol_canvas_of(columns, 1);
-                std::vector<uint8_t> rgba = rgba_of(image, row * g.cell_height, g.cell_height);
+                canvas = symbol_canvas_of(columns, 1, kind);
+                std::vector<uint8_t> rgba =
+                    rgba_of(image, row * g.cell_height, g.cell_height, depth);
                 chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(),
                                              image.width, g.cell_height, image.width * 4);
             }
@@ -129,6 +171,8 @@ void compose_graphics_mode(const screen_image& image, video_mode mode, const scr
                 chafa_canvas_get_colors_at(canvas, cx, 0, &ink, &paper);
                 terminal_cell& out = grid.at(layout.top + r, x + k);
                 out.character = chafa_canvas_get_char_at(canvas, cx, 0);
+                // 0xRRGGBB in every mode: in the indexed ones, the colour of
+                // the terminal's own it chose, which the sequences map back.
                 out.ink = ink < 0 ? 0 : static_cast<uint32_t>(ink);
                 out.paper = paper < 0 ? 0 : static_cast<uint32_t>(paper);
             }
@@ -158,11 +202,13 @@ picture_place place_picture(int columns, int rows, int cell_width, int cell_heig
     place.cell_height = cell_height;
     int usable_rows = rows - 1;
     if (cell_width <= 0 || cell_height <= 0 || usable_rows < 1) return place;
-    // The widest picture whose 4:3 height in whole rows still fits.
+    // The widest picture whose 4:3 height in whole rows still fits, and
+    // whose dots stay within what is worth sending a frame.
     for (int w = columns; w >= 1; --w) {
         int height = w * cell_width * 3 / 4;
         int h = (height + cell_height / 2) / cell_height;
-        if (h >= 1 && h <= usable_rows) {
+        if (h >= 1 && h <= usable_rows && h % sixel_row_step(cell_height) == 0 &&
+            w * cell_width <= most_picture_width && h * cell_height <= most_picture_height) {
             place.columns = w;
             place.rows = h;
             break;
@@ -199,62 +245,163 @@ std::vector<bool> changed_picture_rows(const screen_image* before, const screen_
     return rows;
 }
 
-static ChafaTermInfo* graphics_term_info() {
-    static ChafaTermInfo* info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
-    return info;
+// ---------------------------------------------------------------- sixels
+
+// A 6-bit component as the percentage a sixel colour register takes.
+static int percent_of(uint8_t component) {
+    return (component * 100 + dac_component_max / 2) / dac_component_max;
 }
 
-// Cell rows first to last of the picture as one image at their place.
+// Indexed dots as one sixel image: a register for each colour used (in the
+// order first met, so that a screen of 16 colours needs 16 registers, all a
+// VT340 has), transparent where no bit is set (so rows below the last strip
+// are never painted), runs as repeats.
+static void append_sixel(const std::vector<uint8_t>& dots, int width, int height,
+                         const uint8_t (&palette)[256][3], std::string& out) {
+    int register_of[256];
+    std::fill(std::begin(register_of), std::end(register_of), -1);
+    int registers = 0;
+    char s[64];
+    std::snprintf(s, sizeof s, "\x1bP0;1;0q\"1;1;%d;%d", width, height);
+    out += s;
+    for (uint8_t c : dots)
+        if (register_of[c] < 0) {
+            register_of[c] = registers++;
+            std::snprintf(s, sizeof s, "#%d;2;%d;%d;%d", register_of[c], percent_of(palette[c][0]),
+                          percent_of(palette[c][1]), percent_of(palette[c][2]));
+            out += s;
+        }
+    std::vector<uint8_t> bits(static_cast<size_t>(width));
+    for (int top = 0; top < height; top += 6) {
+        int strip = std::min(6, height - top);
+        bool used[256] = {};
+        for (int y = 0; y < strip; ++y)
+            for (int x = 0; x < width; ++x)
+                used[dots[static_cast<size_t>(top + y) * width + x]] = true;
+        bool first = true;
+        for (int c = 0; c < 256; ++c) {
+            if (!used[c]) continue;
+            std::fill(bits.begin(), bits.end(), 0);
+            for (int y = 0; y < strip; ++y) {
+                const uint8_t* row = &dots[static_cast<size_t>(top + y) * width];
+                for (int x = 0; x < width; ++x)
+                    if (row[x] == c) bits[x] = static_cast<uint8_t>(bits[x] | 1 << y);
+            }
+            if (!first) out += '$';
+            first = false;
+            std::snprintf(s, sizeof s, "#%d", register_of[c]);
+            out += s;
+            // Trailing empty columns are left out: the next colour starts anew.
+            int end = width;
+            while (end > 0 && bits[end - 1] == 0) --end;
+            for (int x = 0; x < end;) {
+                int run = 1;
+                while (x + run < end && bits[x + run] == bits[x]) ++run;
+                char sixel = static_cast<char>(63 + bits[x]);
+                if (run > 3) {
+                    std::snprintf(s, sizeof s, "!%d%c", run, sixel);
+                    out += s;
+                } else {
+                    out.append(static_cast<size_t>(run), sixel);
+                }
+                x += run;
+            }
+        }
+        if (top + 6 < height) out += '-';
+    }
+    out += "\x1b\\";
+}
+
+// ---------------------------------------------------------------- kitty
+
+static void append_base64(const uint8_t* data, size_t size, std::string& out) {
+    static constexpr char digits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (size_t i = 0; i < size; i += 3) {
+        uint32_t v = static_cast<uint32_t>(data[i]) << 16;
+        if (i + 1 < size) v |= static_cast<uint32_t>(data[i + 1]) << 8;
+        if (i + 2 < size) v |= data[i + 2];
+        out += digits[v >> 18 & 63];
+        out += digits[v >> 12 & 63];
+        out += i + 1 < size ? digits[v >> 6 & 63] : '=';
+        out += i + 2 < size ? digits[v & 63] : '=';
+    }
+}
+
+// Indexed dots as one kitty image over columns x rows cells: 24-bit colour,
+// compressed, in chunks of the size the protocol allows; no answer asked
+// for, and the cursor left where it was.
+static void append_kitty(const std::vector<uint8_t>& dots, int width, int height, int columns,
+                         int rows, const uint8_t (&palette)[256][3], std::string& out) {
+    std::vector<uint8_t> rgb(dots.size() * 3);
+    for (size_t i = 0; i < dots.size(); ++i)
+        for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = widen_component(palette[dots[i]][k]);
+    uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
+    std::vector<uint8_t> packed(packed_size);
+    if (compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()),
+                  Z_BEST_SPEED) != Z_OK)
+        return;
+    std::string data;
+    append_base64(packed.data(), packed_size, data);
+    constexpr size_t chunk = 4096;
+    for (size_t at = 0; at < data.size(); at += chunk) {
+        bool more = at + chunk < data.size();
+        char s[128];
+        if (at == 0)
+            std::snprintf(s, sizeof s, "\x1b_Ga=T,f=24,o=z,s=%d,v=%d,c=%d,r=%d,q=2,C=1,m=%d;",
+                          width, height, columns, rows, more ? 1 : 0);
+        else
+            std::snprintf(s, sizeof s, "\x1b_Gm=%d;", more ? 1 : 0);
+        out += s;
+        out.append(data, at, chunk);
+        out += "\x1b\\";
+    }
+}
+
+// Cell rows first to last of the picture as one image at their place,
+// scaled dot for dot (the nearest dot of the screen).
 static void append_band(const screen_image& image, const picture_place& place,
                         picture_protocol protocol, int first, int last, std::string& out) {
     int width = place.columns * place.cell_width;
     int height = place.rows * place.cell_height;
     int band_height = (last - first + 1) * place.cell_height;
-    uint32_t colors[256];
-    for (int i = 0; i < 256; ++i) colors[i] = rgb_of_dac(image.palette, i);
-    std::vector<uint8_t> rgba(static_cast<size_t>(width) * band_height * 4);
+    std::vector<uint8_t> dots(static_cast<size_t>(width) * band_height);
+    std::vector<int> source_x(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) source_x[x] = x * image.width / width;
     for (int y = 0; y < band_height; ++y) {
         int sy = (first * place.cell_height + y) * image.height / height;
         const uint8_t* in = &image.pixels[static_cast<size_t>(sy) * image.width];
-        uint8_t* row = &rgba[static_cast<size_t>(y) * width * 4];
-        for (int x = 0; x < width; ++x) {
-            uint32_t c = colors[in[x * image.width / width]];
-            row[x * 4] = static_cast<uint8_t>(c >> 16);
-            row[x * 4 + 1] = static_cast<uint8_t>(c >> 8);
-            row[x * 4 + 2] = static_cast<uint8_t>(c);
-            row[x * 4 + 3] = 255;
-        }
+        uint8_t* row = &dots[static_cast<size_t>(y) * width];
+        for (int x = 0; x < width; ++x) row[x] = in[source_x[x]];
     }
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_pixel_mode(config, protocol == picture_protocol::sixel
-                                                   ? CHAFA_PIXEL_MODE_SIXELS
-                                                   : CHAFA_PIXEL_MODE_KITTY);
-    chafa_canvas_config_set_geometry(config, place.columns, last - first + 1);
-    chafa_canvas_config_set_cell_geometry(config, place.cell_width, place.cell_height);
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    ChafaCanvas* canvas = chafa_canvas_new(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width,
-                                 band_height, width * 4);
-    GString* printed = chafa_canvas_print(canvas, graphics_term_info());
     append_move(out, place.top + first, place.left);
-    out.append(printed->str, printed->len);
-    g_string_free(printed, TRUE);
-    chafa_canvas_unref(canvas);
-    chafa_canvas_config_unref(config);
+    if (protocol == picture_protocol::sixel)
+        append_sixel(dots, width, band_height, image.palette, out);
+    else
+        append_kitty(dots, width, band_height, place.columns, last - first + 1, image.palette, out);
+}
+
+int sixel_row_step(int cell_height) {
+    return cell_height <= 0 ? 1 : 6 / std::gcd(cell_height, 6);
 }
 
 void append_picture_rows(const screen_image& image, const picture_place& place,
                          picture_protocol protocol, const std::vector<bool>& rows,
                          std::string& out) {
+    // Sixel bands start and end on the sixels' 6-dot rows: a band of whole
+    // cells whose height is no multiple of 6 leaves rows of its last strip to
+    // the terminal, which some paint in their background.
+    int step = protocol == picture_protocol::sixel ? sixel_row_step(place.cell_height) : 1;
     for (int r = 0; r < place.rows;) {
         if (!rows[r]) {
             ++r;
             continue;
         }
+        int first = r / step * step;
         int last = r;
         while (last + 1 < place.rows && rows[last + 1]) ++last;
-        append_band(image, place, protocol, r, last, out);
+        last = std::min(place.rows, (last / step + 1) * step) - 1;
+        append_band(image, place, protocol, first, last, out);
         r = last + 1;
     }
 }

@@ -27,9 +27,38 @@ struct terminal_grid {
 
 void blank_grid(terminal_grid& grid, int columns, int rows);
 
-// How many colours the terminal shows, as COLORTERM and TERM say.
-enum class color_depth { direct, indexed_256, standard_16 };
+// How many colours the terminal shows, as COLORTERM and TERM say; none on a
+// VT100 and its kin (TERM vt...), which get bold and reverse at most.
+enum class color_depth { direct, indexed_256, standard_16, monochrome };
 color_depth color_depth_of(const char* colorterm, const char* term);
+
+// The characters the terminal shows: any (UTF-8), the one-byte set the
+// locale names (ISO-8859-1 and its kin), or ASCII alone (TERM vt...).
+enum class character_set { unicode, locale_bytes, ascii };
+// What the terminal is, as TERM and the locale say; false with a one-line
+// reason for a terminal the front end cannot draw on (TERM=dumb, a locale of
+// more than one byte a character that is not UTF-8).
+struct terminal_kind {
+    color_depth depth = color_depth::direct;
+    character_set characters = character_set::unicode;
+    std::string codeset;       // the locale's, for locale_bytes
+    bool console_font = false; // the Linux console: its fonts have few block symbols
+};
+bool terminal_kind_of(const char* colorterm, const char* term, const char* codeset,
+                      terminal_kind* kind, std::string* reason);
+// The character set every sequence from now on is written in.
+void use_characters(const terminal_kind& kind);
+// c as the terminal's character set has it: itself, its byte in the
+// locale's set, or a plain stand-in (a letter without its accent, -, |, +,
+// #, ?) where the set lacks it.
+void append_character(std::string& out, char32_t c);
+// The nearest of the terminal's 256 (16 to 255: its cube and greys) or 16
+// colours to 0xRRGGBB, by perceived distance (DIN99d), where a colour that
+// loses its hue counts as further off.
+int nearest_256(uint32_t c);
+int nearest_16(uint32_t c);
+// The colour the terminal shows for c (0xRRGGBB) at a depth.
+uint32_t shown_color(uint32_t c, color_depth depth);
 
 // The escape sequences that turn the terminal showing before into now; with
 // before null or of another size, every cell is sent.
@@ -41,10 +70,9 @@ void append_move(std::string& out, int row, int column);
 
 // ---------------------------------------------------------------- layout
 
-// Where the machine's text grid goes on the terminal: each PC cell becomes
-// cell_width terminal cells side by side (2 for mode 13h's 40 columns where
-// there is room), centred; when the terminal has fewer rows than the mode,
-// only shown_rows of them, from first_row (0-based) on.
+// Where the machine's text grid goes on the terminal: each PC cell one
+// terminal cell (cell_width 1), centred; when the terminal has fewer rows
+// than the mode, only shown_rows of them, from first_row (0-based) on.
 struct screen_layout {
     bool fits = false;
     int cell_width = 1;

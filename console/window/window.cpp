@@ -18,11 +18,14 @@
 #include <unistd.h>
 
 #include "display_loop.h"
+#include "screen_snapshot.h"
 #include "window.h"
+#include "window_files.h"
 #include "window_geometry.h"
 #include "window_icon.h"
 #include "window_keys.h"
 #include "window_picture.h"
+#include "window_settings.h"
 #include "window_shots.h"
 #include "window_sound.h"
 #include "window_x.h"
@@ -33,6 +36,17 @@ constexpr int icon_size = 64;
 // For a while after a change the screen is looked at every frame, since one
 // change tends to bring more (a line written, a bar growing).
 constexpr uint64_t lively_span_ms = 100;
+// How long closing waits for a screenshot still being written, and for the
+// window's size to be remembered.
+constexpr int shot_wait_ms = 1000;
+constexpr int memory_wait_ms = 500;
+// How long the note on the picture stays after a screenshot.
+constexpr uint64_t note_span_ms = 2000;
+// A program that ends within this long of showing something it was not asked
+// for by a key leaves the window open until a key or a close, so that its
+// last words can be read.
+constexpr uint64_t last_words_ms = 2000;
+constexpr uint64_t key_answer_ms = 500;
 
 // ---------------------------------------------------------------- state
 
@@ -62,6 +76,8 @@ struct own_fullscreen {
 // The display thread's own, from opening the window to closing it.
 struct display {
     machine* m = nullptr;
+    // Every frame and screenshot is drawn from one copy of the machine's screen.
+    screen_snapshot snapshot;
     SDL_Window* window = nullptr;
     // The X server connection, watched directly so that a wait costs one
     // poll; -1 where the window is not on X and SDL waits.
@@ -70,8 +86,21 @@ struct display {
     // A key press whose key went in; the text input that the same press brings is dropped.
     bool press_taken = false;
     look_timing look;
+    break_watch breaks;
     uint64_t lively_until = 0;
-    bool shot_requested = false; // Print Screen: saved with the next frame
+    bool shot_requested = false; // a screenshot key: saved with the next frame
+    shot_kind shot_wanted = shot_kind::both;
+    shot_saver saver;
+    uint64_t note_until = 0; // the note on the picture goes then; 0: none
+    // Remembered for the next run: the size when not in full screen.
+    window_memory memory_at_start;
+    window_size opened{0, 0}; // the size and state it opened with
+    bool opened_full = false;
+    window_size windowed{0, 0};
+    uint64_t last_key_ms = 0;     // when a key last went into the machine
+    uint64_t change_shown_ms = 0; // when the screen as shown last changed
+    bool holding = false;         // the program has ended; waiting for a key or a close
+    bool hold_over = false;
     own_fullscreen own_full;
     window_picture picture;
     beeper sound;
@@ -110,8 +139,16 @@ static int setting(const char* name, std::initializer_list<const char*> choices)
 // ---------------------------------------------------------------- events
 
 static void push_keys(display& d, const key_entry* keys, int count, uint64_t now) {
-    for (int i = 0; i < count; ++i) push_key(*d.m, keys[i]);
-    if (count > 0) key_pushed(d.look, now);
+    for (int i = 0; i < count; ++i) {
+        if (second_break(d.breaks, keys[i], now)) {
+            switch_off(*d.m);
+            return;
+        }
+        push_key(*d.m, keys[i]);
+    }
+    if (count == 0) return;
+    key_pushed(d.look, now);
+    d.last_key_ms = now;
 }
 
 // Without a window manager the window itself is moved over the whole display
@@ -145,26 +182,54 @@ static void toggle_fullscreen(display& d) {
     d.picture.redraw_needed = true;
 }
 
-static void save_shot(display& d, const seen_picture& seen) {
-    screen_image pc;
-    render_screen(*d.m, pc);
-    std::string said;
-    bool saved = save_screenshots(screenshot_folder(), pc, seen, &said);
-    std::fprintf(stderr, "%s: %s%s\n", program_name(),
-                 saved ? "" : "no screenshot: ", said.c_str());
+static void show_note(display& d, const std::string& text, uint64_t until) {
+    d.picture.note = text;
+    d.note_until = until;
+    d.picture.redraw_needed = true;
 }
 
-// Keys of the window itself, which no program sees: Alt-Enter, Print Screen
-// and Ctrl-Alt-Q. True when the press was one of them.
+// The pictures are taken here and written by the saver's thread.
+static void save_shot(display& d, seen_picture seen, uint64_t now) {
+    screen_image pc;
+    render_screen(d.snapshot.screen(), pc);
+    if (!start_saving(d.saver, d.shot_wanted, std::move(pc), std::move(seen),
+                      front.thread.wake_descriptor)) {
+        std::fprintf(stderr, "%s: no screenshot: the last one is still being saved\n",
+                     program_name());
+        show_note(d, "no screenshot: the last one is still being saved", now + note_span_ms);
+    }
+}
+
+// Says how a shot went on standard error and for a while on the picture.
+static void report_shot(display& d, uint64_t now) {
+    shot_outcome outcome;
+    if (!take_outcome(d.saver, &outcome)) return;
+    std::fprintf(stderr, "%s: %s\n", program_name(), outcome.said.c_str());
+    if (!d.holding) show_note(d, outcome.note, now + note_span_ms);
+}
+
+static void request_shot(display& d, shot_kind kind) {
+    d.shot_requested = true;
+    d.shot_wanted = kind;
+}
+
+// Keys of the window itself, which no program sees: Alt-Enter, Print Screen,
+// Ctrl-F5, Alt-F5 and Ctrl-Alt-Q. True when the press was one of them.
 static bool window_key(display& d, const SDL_KeyboardEvent& e) {
     const SDL_Keysym& key = e.keysym;
+    bool ctrl = key.mod & KMOD_CTRL, alt = key.mod & KMOD_ALT;
     bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
     if (enter && (key.mod & KMOD_ALT)) {
         if (!e.repeat) toggle_fullscreen(d);
         return true;
     }
     if (key.scancode == SDL_SCANCODE_PRINTSCREEN) {
-        if (!e.repeat) d.shot_requested = true;
+        if (!e.repeat) request_shot(d, shot_kind::both);
+        return true;
+    }
+    // Print Screen is often taken by the desktop; these two seldom are.
+    if (key.scancode == SDL_SCANCODE_F5 && ctrl != alt) {
+        if (!e.repeat) request_shot(d, ctrl ? shot_kind::pc : shot_kind::shown);
         return true;
     }
     if (key.sym == SDLK_q && (key.mod & KMOD_CTRL) && (key.mod & KMOD_ALT)) {
@@ -175,8 +240,32 @@ static bool window_key(display& d, const SDL_KeyboardEvent& e) {
     return false;
 }
 
+static bool full_now(const display& d) {
+    return d.own_full.on || (SDL_GetWindowFlags(d.window) & SDL_WINDOW_FULLSCREEN);
+}
+
+// While the window waits after the program's end, a key or a close ends it.
+static void handle_held_event(display& d, const SDL_Event& e) {
+    if (e.type == SDL_QUIT) d.hold_over = true;
+    if (e.type == SDL_WINDOWEVENT) d.picture.redraw_needed = true;
+    if (e.type != SDL_KEYDOWN || e.key.repeat) return;
+    if (window_key(d, e.key)) return;
+    switch (e.key.keysym.scancode) {
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+    case SDL_SCANCODE_LGUI:
+    case SDL_SCANCODE_RGUI: break;
+    default: d.hold_over = true;
+    }
+}
+
 static void handle_event(display& d, const SDL_Event& e, uint64_t now) {
     key_entry keys[most_text_keys];
+    if (d.holding) return handle_held_event(d, e);
     switch (e.type) {
     case SDL_QUIT:
         // Closing the window switches the machine off; every program ends.
@@ -184,6 +273,8 @@ static void handle_event(display& d, const SDL_Event& e, uint64_t now) {
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) forget_alt_code();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !full_now(d))
+            SDL_GetWindowSize(d.window, &d.windowed.width, &d.windowed.height);
         d.picture.redraw_needed = true;
         break;
     case SDL_KEYDOWN: {
@@ -264,8 +355,26 @@ static void set_icon(SDL_Window* window) {
     SDL_FreeSurface(icon);
 }
 
+// The remembered size where it fits the desktop, else the opening size.
+static window_size size_to_open(const window_memory& memory, const SDL_Rect& usable) {
+    window_size size = initial_window_size(usable.w, usable.h);
+    if (!memory.known) return size;
+    size = {memory.width, memory.height};
+    int least_width = std::min(window_unit_width, usable.w > 0 ? usable.w : window_unit_width);
+    int least_height = std::min(window_unit_height, usable.h > 0 ? usable.h : window_unit_height);
+    if (usable.w > 0) size.width = std::min(size.width, usable.w);
+    if (usable.h > 0) size.height = std::min(size.height, usable.h);
+    size.width = std::max(size.width, least_width);
+    size.height = std::max(size.height, least_height);
+    return size;
+}
+
 static bool open_window(display& d, std::string* reason) {
-    bool fullscreen = setting("KOLIKKARI_FULLSCREEN", {"0", "1"}) == 1;
+    d.memory_at_start = read_window_memory();
+    // The variable, where set, wins over what was remembered.
+    bool fullscreen = variable_set("KOLIKKARI_FULLSCREEN")
+                          ? setting("KOLIKKARI_FULLSCREEN", {"0", "1"}) == 1
+                          : d.memory_at_start.fullscreen;
     d.picture.smooth = setting("KOLIKKARI_SCALE", {"sharp", "smooth"}) == 1;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the program's own handlers power off
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -278,7 +387,9 @@ static bool open_window(display& d, std::string* reason) {
     }
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
-    window_size size = initial_window_size(usable.w, usable.h);
+    window_size size = size_to_open(d.memory_at_start, usable);
+    d.windowed = d.opened = size;
+    d.opened_full = fullscreen;
     d.window =
         SDL_CreateWindow("Kolikkari", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                          size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -287,8 +398,12 @@ static bool open_window(display& d, std::string* reason) {
         return false;
     }
     d.own_full.needed = x_without_window_manager(d.window);
-    SDL_Renderer* r = SDL_CreateRenderer(d.window, -1, 0);
-    if (r && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && drawn_by_processor(r)) {
+    // Where no card draws, the OpenGL stack is not even loaded to find that out.
+    bool driver_asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    SDL_Renderer* r = driver_asked || x_graphics_card_draws(d.window)
+                          ? SDL_CreateRenderer(d.window, -1, 0)
+                          : nullptr;
+    if (r && !driver_asked && drawn_by_processor(r)) {
         SDL_DestroyRenderer(r);
         r = nullptr;
     }
@@ -300,8 +415,6 @@ static bool open_window(display& d, std::string* reason) {
     }
     d.picture.window = d.window;
     d.picture.renderer = r;
-    // After the renderer, which may make the window anew for OpenGL.
-    set_icon(d.window);
     // The picture at 1x, unless the desktop is smaller.
     SDL_SetWindowMinimumSize(d.window, std::min(window_unit_width, size.width),
                              std::min(window_unit_height, size.height));
@@ -336,8 +449,10 @@ static bool wait_for_host(const display& d, uint64_t timeout_ms) {
     int timeout = static_cast<int>(timeout_ms);
     if (d.x_connection < 0) return SDL_WaitEventTimeout(nullptr, timeout) == 1;
     pollfd watched[2] = {{d.x_connection, POLLIN, 0}, {front.thread.wake_descriptor, POLLIN, 0}};
+    if (poll(watched, 2, timeout) <= 0) return false;
+    if (watched[1].revents != 0) clear_display_wakes(front.thread);
     // A broken connection counts too: reading it runs Xlib's error handler.
-    return poll(watched, 2, timeout) > 0 && watched[0].revents != 0;
+    return watched[0].revents != 0;
 }
 
 // Milliseconds until the screen is looked at again.
@@ -345,16 +460,43 @@ static uint64_t wait_before_next_look(const display& d, uint64_t now, uint64_t n
     uint64_t wait = wait_before_look(d.look, now);
     if (wait == answer_watch_ms) return wait;
     if (now < d.lively_until) wait = std::min(wait, d.frame_ms);
-    if (d.m->mode == video_mode::text && d.m->cursor_visible)
+    // The picture as last drawn tells the mode: the machine's mode byte is
+    // the program's to change at any time.
+    const screen_image& shown = d.picture.image;
+    bool text_shown = shown.width == text_columns * text_cell_width &&
+                      shown.height == text_rows * text_cell_height;
+    if (text_shown && d.m->cursor_visible)
         wait = std::min(wait, cursor_blink_ms - now % cursor_blink_ms);
     if (next_frame > now && next_frame - now < wait) wait = next_frame - now;
+    if (d.note_until > now) wait = std::min(wait, d.note_until - now);
     return wait;
+}
+
+// Once the program has ended: whether the screen shows something the person
+// has had no moment to read and did not ask for with a key (tauluri's
+// "Bad screen descriptor." on a PNG). The window then waits for a key or a close.
+static bool last_words_unread(const display& d, uint64_t now) {
+    if (d.m->power_off.load()) return false;
+    uint64_t changed = d.m->change_count.load() != d.picture.shown_change ? now : d.change_shown_ms;
+    return changed != 0 && now < changed + last_words_ms && changed > d.last_key_ms + key_answer_ms;
+}
+
+// True while the loop goes on: until the stop is asked for, then while the
+// window holds the program's last words.
+static bool keep_looping(display& d, uint64_t now) {
+    if (!front.thread.stop_requested.load()) return true;
+    if (!d.holding) {
+        if (!last_words_unread(d, now)) return false;
+        d.holding = true;
+        show_note(d, "Press a key to close the window", 0);
+    }
+    return !d.hold_over && !d.m->power_off.load() && !x_server_lost();
 }
 
 static void display_loop(display& d) {
     uint64_t next_frame = 0;
     bool events_waiting = true;
-    while (!front.thread.stop_requested.load()) {
+    while (keep_looping(d, display_now_ms())) {
         uint64_t now = display_now_ms();
         if (!events_waiting) {
             events_waiting = wait_for_host(d, wait_before_next_look(d, now, next_frame));
@@ -364,15 +506,20 @@ static void display_loop(display& d) {
         if (events_waiting)
             while (SDL_PollEvent(&e)) handle_event(d, e, now);
         sound_beeps(d.sound, *d.m, now);
+        report_shot(d, now);
+        if (d.note_until != 0 && now >= d.note_until) show_note(d, "", 0);
         events_waiting = false;
+        uint32_t shown = d.picture.shown_change;
         if (d.shot_requested) {
             seen_picture seen;
-            draw_frame(d.picture, *d.m, now, &seen);
+            take_snapshot(*d.m, d.snapshot);
+            draw_frame(d.picture, d.snapshot.screen(), now, &seen);
             d.shot_requested = false;
-            save_shot(d, seen);
+            save_shot(d, std::move(seen), now);
             next_frame = now + d.frame_ms;
         } else if (frame_due(now, next_frame) && frame_wanted(d.picture, *d.m, now)) {
-            if (!draw_frame(d.picture, *d.m, now)) continue;
+            take_snapshot(*d.m, d.snapshot);
+            if (!draw_frame(d.picture, d.snapshot.screen(), now)) continue;
             d.lively_until = now + lively_span_ms;
             next_frame = now + d.frame_ms;
             // Drawing talks to the server and may have queued events that
@@ -380,7 +527,22 @@ static void display_loop(display& d) {
             SDL_PumpEvents();
             events_waiting = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         }
+        if (d.picture.shown_change != shown) d.change_shown_ms = now;
     }
+}
+
+// Remembers the size and full-screen state for the next run when they
+// changed; a slow file system is not waited on for long.
+static void remember_window(const display& d) {
+    window_memory now;
+    now.known = true;
+    now.width = d.windowed.width;
+    now.height = d.windowed.height;
+    now.fullscreen = full_now(d);
+    if (now.width == d.opened.width && now.height == d.opened.height &&
+        now.fullscreen == d.opened_full)
+        return;
+    run_for_at_most(memory_wait_ms, [now] { write_window_memory(now); });
 }
 
 static void display_main() {
@@ -395,9 +557,18 @@ static void display_main() {
     }
     start_beeper(d.sound, *m);
     report_start(start_state::open, std::string());
+    // After the renderer, which may make the window anew for OpenGL; and
+    // after the start, since painting it is no part of the first frame.
+    set_icon(d.window);
     d.x_connection = find_x_connection(d.window);
     if (d.x_connection >= 0) watch_x_server(*m);
     display_loop(d);
+    if (d.window && !x_server_lost() && !x_window_gone()) remember_window(d);
+    // A shot still being written is not waited for long: its thread is left
+    // to end with the process.
+    shot_outcome outcome;
+    if (leave_saver(d.saver, shot_wait_ms, &outcome))
+        std::fprintf(stderr, "%s: %s\n", program_name(), outcome.said.c_str());
     close_window(d);
     front.done.store(true);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 namespace {
 
@@ -36,24 +37,38 @@ bool in_euro(float x, float y) {
     return ring || bar;
 }
 
+constexpr colour gold{0.93f, 0.72f, 0.2f, 1};
+constexpr colour euro_gold{0.62f, 0.4f, 0.08f, 1};
+constexpr float groove_shade = 0.6f;
+
+// Light from the upper left: 1 there, 0 at the lower right.
+float light_at(float x, float y) {
+    return 0.5f + 0.5f * (-x + y) / 1.42f;
+}
+
+colour shaded(const colour& c, float shade) {
+    auto clamp = [](float v) { return v > 1 ? 1 : v; };
+    return {clamp(c.r * shade), clamp(c.g * shade), clamp(c.b * shade), 1};
+}
+
+colour face_colour(float light) {
+    return shaded(gold, 0.8f + 0.35f * light);
+}
+
+// The rim is lit the other way.
+colour rim_colour(float light) {
+    return shaded(gold, 0.75f + 0.25f * (1 - light));
+}
+
 // The colour at one point; transparent outside the coin.
 colour coin_at(float x, float y) {
     float d = std::sqrt(x * x + y * y);
     if (d > coin_radius) return {0, 0, 0, 0};
-    // Light from the upper left: brighter there, darker lower right.
-    float light = 0.5f + 0.5f * (-x + y) / 1.42f;
-    float shade = 0.8f + 0.35f * light;
-    colour gold{0.93f, 0.72f, 0.2f, 1};
-    if (d > coin_radius - rim_width) {
-        shade = 0.75f + 0.25f * (1 - light); // the rim is lit the other way
-    } else if (d > coin_radius - rim_width - groove_width) {
-        shade = 0.6f;
-    } else if (in_euro(x, y)) {
-        gold = {0.62f, 0.4f, 0.08f, 1};
-        shade = 1;
-    }
-    auto clamp = [](float v) { return v > 1 ? 1 : v; };
-    return {clamp(gold.r * shade), clamp(gold.g * shade), clamp(gold.b * shade), 1};
+    float light = light_at(x, y);
+    if (d > coin_radius - rim_width) return rim_colour(light);
+    if (d > coin_radius - rim_width - groove_width) return shaded(gold, groove_shade);
+    if (in_euro(x, y)) return euro_gold;
+    return face_colour(light);
 }
 
 uint8_t to_byte(float v) {
@@ -90,4 +105,76 @@ void paint_coin_icon(int size, uint8_t* rgba) {
             out[3] = to_byte(sum.a / count);
         }
     }
+}
+
+// ---------------------------------------------------------------- as SVG
+
+namespace {
+
+std::string hex_colour(const colour& c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", to_byte(c.r), to_byte(c.g), to_byte(c.b));
+    return text;
+}
+
+std::string number(float v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.5g", static_cast<double>(v));
+    return text;
+}
+
+// The light as a gradient across the coin's diagonal, from the lower right to
+// the upper left, with stops close enough that the painter's clamped light
+// is followed.
+std::string diagonal_gradient(const char* id, colour (*colour_of)(float light)) {
+    constexpr int stops = 16;
+    const float corner = coin_radius * 0.70710678f;
+    std::string g = std::string("<linearGradient id=\"") + id +
+                    "\" gradientUnits=\"userSpaceOnUse\" x1=\"" + number(corner) + "\" y1=\"" +
+                    number(-corner) + "\" x2=\"" + number(-corner) + "\" y2=\"" + number(corner) +
+                    "\">\n";
+    for (int i = 0; i <= stops; ++i) {
+        float t = static_cast<float>(i) / stops;
+        float x = corner - 2 * corner * t, y = -x;
+        g += "  <stop offset=\"" + number(t) + "\" stop-color=\"" +
+             hex_colour(colour_of(light_at(x, y))) + "\"/>\n";
+    }
+    return g + "</linearGradient>\n";
+}
+
+std::string circle(float r, const std::string& fill) {
+    return "<circle r=\"" + number(r) + "\" fill=\"" + fill + "\"/>\n";
+}
+
+std::string point(float x, float y) {
+    return number(x) + " " + number(y);
+}
+
+} // namespace
+
+std::string coin_icon_svg() {
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+                      "viewBox=\"-1 -1 2 2\">\n<defs>\n";
+    svg += diagonal_gradient("rim", rim_colour);
+    svg += diagonal_gradient("face", face_colour);
+    svg += "</defs>\n<g transform=\"scale(1 -1)\">\n"; // y up, as the painter has it
+    svg += circle(coin_radius, "url(#rim)");
+    svg += circle(coin_radius - rim_width, hex_colour(shaded(gold, groove_shade)));
+    svg += circle(coin_radius - rim_width - groove_width, "url(#face)");
+    // The euro: the ring open on the right, then the two bars.
+    float c0 = std::cos(euro_gap), s0 = std::sin(euro_gap);
+    std::string ring = "M " + point(euro_x + euro_outer * c0, euro_outer * s0) + " A " +
+                       point(euro_outer, euro_outer) + " 0 1 1 " +
+                       point(euro_x + euro_outer * c0, -euro_outer * s0) + " L " +
+                       point(euro_x + euro_inner * c0, -euro_inner * s0) + " A " +
+                       point(euro_inner, euro_inner) + " 0 1 0 " +
+                       point(euro_x + euro_inner * c0, euro_inner * s0) + " Z";
+    std::string fill = hex_colour(euro_gold);
+    svg += "<path d=\"" + ring + "\" fill=\"" + fill + "\"/>\n";
+    for (float middle : {bar_offset, -bar_offset})
+        svg += "<rect x=\"" + number(bar_left) + "\" y=\"" + number(middle - bar_half_height) +
+               "\" width=\"" + number(bar_right - bar_left) + "\" height=\"" +
+               number(2 * bar_half_height) + "\" fill=\"" + fill + "\"/>\n";
+    return svg + "</g>\n</svg>\n";
 }

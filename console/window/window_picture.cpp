@@ -26,7 +26,20 @@ cursor_look look_at_cursor(const machine& m, uint64_t now_ms) {
 bool frame_wanted(window_picture& p, const machine& m, uint64_t now_ms) {
     if (p.redraw_needed || m.change_count.load(std::memory_order_acquire) != p.shown_change)
         return true;
-    cursor_look cursor = look_at_cursor(m, now_ms);
+    // Unchanged since the last frame, so its mode is the machine's: the mode
+    // byte itself is the program's to change at any moment.
+    cursor_look cursor{};
+    if (p.image.width == text_columns * text_cell_width &&
+        p.image.height == text_rows * text_cell_height) {
+        int row = m.cursor_row, column = m.cursor_column;
+        bool visible = m.cursor_visible;
+        cursor.on = visible && row >= 1 && row <= text_rows && column >= 1 &&
+                    column <= text_columns && (now_ms / cursor_blink_ms) % 2 == 0;
+        if (cursor.on) {
+            cursor.row = row;
+            cursor.column = column;
+        }
+    }
     return cursor.on != p.shown_cursor.on ||
            (cursor.on &&
             (cursor.row != p.shown_cursor.row || cursor.column != p.shown_cursor.column));
@@ -109,6 +122,7 @@ static bool write_rows(window_picture& p, int top, int bottom) {
     for (int y = top; y <= bottom && written; y += band_rows) {
         int count = std::min(band_rows, bottom - y + 1);
         scale_rows(p.scaler, image.pixels.data(), colors, y, count, p.band.data(), width);
+        draw_note_rows(p.note_shown, y, count, p.band.data(), width);
         int pitch = l.width * 4;
         if (p.surface) {
             uint8_t* out = static_cast<uint8_t*>(p.surface->pixels) +
@@ -175,6 +189,13 @@ bool draw_frame(window_picture& p, const machine& m, uint64_t now_ms, seen_pictu
                    layout.scale_x, layout.scale_y);
         p.full_upload = true;
     }
+    // The note goes over the picture's rows as they go out: a note that
+    // comes, goes or moves wants them all again.
+    picture_note note = seen ? picture_note{} : place_note(p.note, layout.width, layout.height);
+    if (note.glyphs != p.note_shown.glyphs || note.x != p.note_shown.x ||
+        note.y != p.note_shown.y || note.scale != p.note_shown.scale)
+        p.full_upload = true;
+    p.note_shown = note;
     int first, last;
     changed_rows(p, &first, &last);
     // A program may write the same dots again many times a tick: when nothing

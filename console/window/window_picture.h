@@ -4,11 +4,13 @@
 
 #include <SDL.h>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "machine.h"
 #include "render.h"
 #include "window_geometry.h"
+#include "window_note.h"
 #include "window_scaler.h"
 
 // The hardware cursor as read once from the machine: the program's thread
@@ -48,12 +50,15 @@ struct window_picture {
     bool redraw_needed = true;
     uint32_t shown_change = 0;
     cursor_look shown_cursor;
+    std::string note;        // drawn over the picture while not empty
+    picture_note note_shown; // as the target holds it
 };
 
 cursor_look look_at_cursor(const machine& m, uint64_t now_ms);
 bool frame_wanted(window_picture& p, const machine& m, uint64_t now_ms);
 // Draws and presents a frame, unless the screen shows what the window does
-// already; with seen, also reads the picture back as shown. True when it drew.
+// already; with seen, also reads the picture back as shown (without the
+// note). True when it drew.
 bool draw_frame(window_picture& p, const machine& m, uint64_t now_ms, seen_picture* seen = nullptr);
 void close_picture(window_picture& p);
 

@@ -1,24 +1,21 @@
 #include "window_shots.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <pwd.h>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "png_file.h"
+#include "window_files.h"
 
-// HOME, else the user's entry in the password database; empty when neither names a folder.
-static std::string home_folder() {
-    const char* home = std::getenv("HOME");
-    if (home && *home == '/') return home;
-    const passwd* user = getpwuid(getuid());
-    return user && user->pw_dir && *user->pw_dir == '/' ? user->pw_dir : "";
-}
+// user-dirs.dirs is a few lines; more than this is not one.
+constexpr size_t user_dirs_limit = 64 * 1024;
 
 std::string pictures_dir_from_user_dirs(const std::string& text, const std::string& home) {
     std::istringstream lines(text);
@@ -44,35 +41,20 @@ std::string pictures_dir_from_user_dirs(const std::string& text, const std::stri
     return found == home ? "" : found;
 }
 
-std::string screenshot_folder() {
+shot_place screenshot_place() {
+    shot_place place;
     std::string home = home_folder();
-    if (home.empty()) return "";
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string config_home = config && *config == '/' ? config : home + "/.config";
-    std::ifstream file(config_home + "/user-dirs.dirs");
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string pictures = pictures_dir_from_user_dirs(text.str(), home);
+    if (home.empty()) return place;
+    std::string text;
+    read_small_file(config_folder(home) + "/user-dirs.dirs", user_dirs_limit, &text);
+    std::string pictures = pictures_dir_from_user_dirs(text, home);
     if (pictures.empty()) pictures = home + "/Pictures";
-    return pictures + "/Kolikkari";
-}
-
-// Makes folder and any missing parents.
-static bool make_folder(const std::string& folder, std::string* failure) {
-    for (size_t slash = 1; slash <= folder.size(); ++slash) {
-        if (slash < folder.size() && folder[slash] != '/') continue;
-        std::string part = folder.substr(0, slash);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-            *failure = "cannot make the folder " + part + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    struct stat s;
-    if (stat(folder.c_str(), &s) != 0 || !S_ISDIR(s.st_mode)) {
-        *failure = folder + " is not a folder";
-        return false;
-    }
-    return true;
+    place.folder = pictures + "/Kolikkari";
+    place.base = inside_folder(pictures, home) ? home : pictures;
+    place.shown = inside_folder(place.folder, home) && home != "/"
+                      ? "~" + place.folder.substr(home.size())
+                      : place.folder;
+    return place;
 }
 
 static bool exists(const std::string& path) {
@@ -80,37 +62,130 @@ static bool exists(const std::string& path) {
     return lstat(path.c_str(), &s) == 0;
 }
 
-bool save_screenshots(const std::string& folder, const screen_image& pc, const seen_picture& seen,
-                      std::string* said) {
-    if (seen.rgb.empty()) {
-        *said = "the window's picture could not be read back";
-        return false;
-    }
-    if (folder.empty()) {
-        *said = "no home folder to put them in";
-        return false;
-    }
-    if (!make_folder(folder, said)) return false;
+// Why there is no screenshot: the whole line and the few words.
+static shot_outcome refused(const std::string& why, const std::string& few) {
+    shot_outcome out;
+    out.said = "no screenshot: " + why;
+    out.note = "no screenshot: " + few;
+    return out;
+}
+
+static std::string size_of(int width, int height) {
+    return " (" + std::to_string(width) + " x " + std::to_string(height) + ")";
+}
+
+shot_outcome save_screenshots(const shot_place& place, shot_kind kind, const screen_image& pc,
+                              const seen_picture& seen) {
+    bool want_pc = kind != shot_kind::shown, want_seen = kind != shot_kind::pc;
+    if (want_seen && seen.rgb.empty())
+        return refused("the window's picture could not be read back", "no picture to save");
+    if (place.folder.empty())
+        return refused("there is no home folder to put it in", "no home folder");
+    std::string failure;
+    if (!make_folder_under(place.base, place.folder, &failure))
+        return refused(failure, "no folder " + place.shown);
     char stamp[32];
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
     // A second shot within the same second gets a number rather than overwrite the first.
-    std::string base = folder + "/kolikkari-" + stamp;
+    std::string base = place.folder + "/kolikkari-" + stamp;
     for (int n = 2; exists(base + "-pc.png") || exists(base + "-window.png"); ++n)
-        base = folder + "/kolikkari-" + stamp + "-" + std::to_string(n);
+        base = place.folder + "/kolikkari-" + stamp + "-" + std::to_string(n);
     std::string pc_path = base + "-pc.png", seen_path = base + "-window.png";
-    if (!write_png(pc, pc_path)) {
-        *said = "cannot write " + pc_path;
-        return false;
+    if (want_pc && !write_png(pc, pc_path)) {
+        std::string error = std::strerror(errno);
+        return refused("cannot write " + pc_path + " (" + error + ")", error);
     }
-    if (!write_rgb_png(seen.width, seen.height, seen.rgb.data(), seen_path)) {
-        *said = "cannot write " + seen_path;
-        return false;
+    if (want_seen && !write_rgb_png(seen.width, seen.height, seen.rgb.data(), seen_path)) {
+        std::string error = std::strerror(errno);
+        // Half a pair is no screenshot: the first goes too.
+        if (want_pc) unlink(pc_path.c_str());
+        return refused("cannot write " + seen_path + " (" + error + ")", error);
     }
-    *said = "screenshots saved as " + pc_path + " (" + std::to_string(pc.width) + " x " +
-            std::to_string(pc.height) + ") and " + seen_path + " (" + std::to_string(seen.width) +
-            " x " + std::to_string(seen.height) + ")";
+    shot_outcome out;
+    out.saved = true;
+    std::string pc_said = pc_path + size_of(pc.width, pc.height);
+    std::string seen_said = seen_path + size_of(seen.width, seen.height);
+    out.said = kind == shot_kind::both ? "screenshots saved as " + pc_said + " and " + seen_said
+                                       : "screenshot saved as " + (want_pc ? pc_said : seen_said);
+    out.note = "saved to " + place.shown;
+    return out;
+}
+
+// ---------------------------------------------------------------- the writing thread
+
+struct shot_state {
+    shot_kind kind = shot_kind::both;
+    screen_image pc;
+    seen_picture seen;
+    int wake_descriptor = -1;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false; // guarded by mutex, as outcome
+    shot_outcome outcome;
+};
+
+static void save_in_background(std::shared_ptr<shot_state> state) {
+    shot_outcome outcome =
+        save_screenshots(screenshot_place(), state->kind, state->pc, state->seen);
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->outcome = std::move(outcome);
+        state->done = true;
+    }
+    state->finished.notify_all();
+    uint64_t one = 1;
+    ssize_t written = write(state->wake_descriptor, &one, sizeof one);
+    (void)written;
+}
+
+bool start_saving(shot_saver& s, shot_kind kind, screen_image pc, seen_picture seen,
+                  int wake_descriptor) {
+    if (s.state) return false;
+    s.state = std::make_shared<shot_state>();
+    s.state->kind = kind;
+    s.state->pc = std::move(pc);
+    s.state->seen = std::move(seen);
+    s.state->wake_descriptor = wake_descriptor;
+    try {
+        s.thread = std::thread(save_in_background, s.state);
+    } catch (const std::system_error&) {
+        // No thread to be had: said as an outcome, at the next look.
+        s.state->outcome = refused("no thread could be started to write it", "no thread");
+        s.state->done = true;
+    }
     return true;
+}
+
+bool take_outcome(shot_saver& s, shot_outcome* outcome) {
+    if (!s.state) return false;
+    {
+        std::lock_guard<std::mutex> lock(s.state->mutex);
+        if (!s.state->done) return false;
+        *outcome = std::move(s.state->outcome);
+    }
+    if (s.thread.joinable()) s.thread.join();
+    s.state.reset();
+    return true;
+}
+
+bool leave_saver(shot_saver& s, int wait_ms, shot_outcome* outcome) {
+    if (!s.state) return false;
+    bool done;
+    {
+        std::unique_lock<std::mutex> lock(s.state->mutex);
+        done = s.state->finished.wait_for(lock, std::chrono::milliseconds(wait_ms),
+                                          [&] { return s.state->done; });
+        if (done) *outcome = std::move(s.state->outcome);
+    }
+    if (s.thread.joinable()) {
+        if (done)
+            s.thread.join();
+        else
+            s.thread.detach();
+    }
+    s.state.reset();
+    return done;
 }

@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -55,6 +57,24 @@ bool x_without_window_manager(SDL_Window* window) {
     bool found = status == Success && type == XA_WINDOW && count == 1;
     if (data) release(data);
     return !found;
+}
+
+bool x_graphics_card_draws(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    // Over the network (DISPLAY=host:N) OpenGL would draw at the far end and
+    // send the pixels back: no card of ours draws.
+    const char* name = std::getenv("DISPLAY");
+    if (name && *name && *name != ':' && *name != '/' && std::strncmp(name, "unix:", 5) != 0)
+        return false;
+    using query_extension = Bool (*)(Display*, const char*, int*, int*, int*);
+    auto query = reinterpret_cast<query_extension>(xlib_function("XQueryExtension"));
+    if (!query) return true;
+    int opcode, event, error;
+    for (const char* dri : {"DRI3", "DRI2"})
+        if (query(info.info.x11.display, dri, &opcode, &event, &error)) return true;
+    return false;
 }
 
 // Xlib would end the process from the display thread. Instead the machine is

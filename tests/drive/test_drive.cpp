@@ -1,8 +1,10 @@
 // kolikkari-drive itself: every command holding and failing, scripts and files
 // it cannot read, its options and its help.
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <utility>
@@ -44,6 +46,10 @@ static const drive_case command_cases[] = {
     {"until holds", "run 0.6\nuntil \"Continue anyway?\"\nrow 6 \" Continue anyway?\"\n", 0},
     {"until fails after 600 seconds", "until \"never shown\"\n", 1},
     {"key ends the warning", "key Enter\nmode 12h\n", 0},
+    {"a key name in lower case", "key enter\nmode 12h\n", 0},
+    {"a key name in capitals", "key ENTER\nmode 12h\n", 0},
+    {"a ruled key name in lower case", "key f1\nmode 12h\n", 0},
+    {"Ctrl-Break in any case", "key cTRL-bREAK\nmode 13h\n", 0},
     {"type ends the warning", "type \"x\"\nmode 12h\n", 0},
     {"a named key that yields nothing", "key Ctrl-Break\nmode 13h\n", 0},
     {"clock first", "clock 23:59:59.00\nmode 13h\n", 0},
@@ -70,6 +76,26 @@ TEST(script, exit_expects_the_code_of_the_ended_program) {
     run_result never = drive("exit 0\n");
     EXPECT_EQ(never.exit_code, 1);
     EXPECT_NE(never.err.find("did not end within 600 seconds"), std::string::npos) << never.err;
+}
+
+// The progress screen reads no keys: of 20 typed there, the ring keeps 15
+// and the driver says how many were lost, on the line that typed them.
+TEST(script, keys_beyond_a_full_type_ahead_buffer_are_reported_lost) {
+    std::string folder = fresh_folder();
+    write_file(folder + "/test.drive", "key Enter\n"
+                                       "until \"Paina jotain nappia niin\"\n"
+                                       "type \" \"\n"
+                                       "type \"77\\r\"\n"
+                                       "run 5.1\n"
+                                       "key Enter\n"
+                                       "run 3\n"
+                                       "type \"abcdefghijklmnopqrst\"\n"
+                                       "type \"u\"\n");
+    run_result r = run_in(folder, "'" + build_path("kolikkari-drive") + "' test.drive '" +
+                                      build_path("rahvik") + "'");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "kolikkari-drive: line 8: the type-ahead buffer was full, 5 key(s) lost\n"
+                     "kolikkari-drive: line 9: the type-ahead buffer was full, 1 key(s) lost\n");
 }
 
 TEST(script, shot_writes_the_picture_and_the_text_rows) {
@@ -133,6 +159,10 @@ static const drive_case unreadable_argument_cases[] = {
     {"an empty shot name", "shot \"\"\n", 2},
     {"a quoted shot name", "shot \"title\"\n", 2},
     {"a shot name that is a folder", "shot pictures/\n", 2},
+    {"shot .", "shot .\n", 2},
+    {"shot ..", "shot ..\n", 2},
+    {"a shot name that ends in ..", "shot pictures/..\n", 2},
+    {"the root folder", "shot /\n", 2},
 };
 
 TEST(script, arguments_that_name_nothing_are_script_errors) {
@@ -183,6 +213,11 @@ TEST(script_file, too_large_or_with_too_long_a_line_is_refused) {
          "test.drive:2: the line is longer than 4096 bytes"},
         {"a last line of 4097 bytes without a line end", "#" + std::string(4096, 'x'), 2,
          "test.drive:1: the line is longer than 4096 bytes"},
+        // Read as far as the NUL, "exit 0" would hold where it should not.
+        {"a NUL byte after a command", std::string("exit 0\0 and more\n", 17), 2,
+         "test.drive:1: the line holds a NUL byte\n"},
+        {"a NUL byte in a comment on line 2", std::string("mode 13h\n# \0\n", 13), 2,
+         "test.drive:2: the line holds a NUL byte\n"},
     };
     for (const file_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,7 +257,9 @@ TEST(options, help_version_and_unknown_options) {
     run_result help = run_in(folder, drive_command + " --help");
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(
-        help.out.rfind("Usage: kolikkari-drive [--shots DIR] [--console] SCRIPT PROGRAM\n", 0), 0u)
+        help.out.rfind(
+            "Usage: kolikkari-drive [--shots DIR] [--console] SCRIPT PROGRAM [ARGUMENT...]\n", 0),
+        0u)
         << help.out;
     for (const char* option : {"--shots DIR", "--console", "--help", "--version"})
         EXPECT_NE(help.out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
@@ -249,16 +286,59 @@ TEST(options, help_version_and_unknown_options) {
     }
 }
 
+// Without the backquotes of the README and the blanks at either end.
+static std::string plain(std::string s) {
+    std::erase(s, '`');
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    return s;
+}
+
+using command_rows = std::vector<std::pair<std::string, std::string>>;
+
+// --help's commands, syntax and meaning. Rows start with the syntax two
+// blanks in; a wrapped meaning goes on below it, further in.
+static command_rows help_commands() {
+    command_rows help;
+    std::istringstream out(
+        run_in(fresh_folder(), "'" + build_path("kolikkari-drive") + "' --help").out);
+    bool in_commands = false;
+    for (std::string line; std::getline(out, line);) {
+        if (line.rfind("Commands", 0) == 0) {
+            in_commands = true;
+        } else if (!in_commands || line.empty()) {
+            in_commands = in_commands && !line.empty();
+        } else if (line.rfind("   ", 0) == 0) {
+            if (help.empty()) {
+                ADD_FAILURE() << line;
+                return help;
+            }
+            help.back().second += " " + plain(line);
+        } else {
+            size_t gap = line.find("  ", 2);
+            if (gap == std::string::npos) {
+                ADD_FAILURE() << line;
+                return help;
+            }
+            help.push_back({plain(line.substr(2, gap - 2)), plain(line.substr(gap))});
+        }
+    }
+    return help;
+}
+
+// The script language is a public interface: every command of it is in the help.
+TEST(options, the_help_shows_every_command_of_the_language) {
+    std::set<std::string> verbs;
+    for (auto& [syntax, meaning] : help_commands())
+        verbs.insert(syntax.substr(0, syntax.find(' ')));
+    EXPECT_EQ(verbs, (std::set<std::string>{"clock", "type", "key", "run", "until", "row", "color",
+                                            "mode", "pixel", "dac", "shot", "exit"}));
+}
+
 // The README's table of commands is what users read; it must say what --help
 // says, row for row.
 TEST(options, the_readme_table_of_commands_is_the_help_text) {
-    auto plain = [](std::string s) {
-        std::erase(s, '`');
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-        return s;
-    };
-    std::vector<std::pair<std::string, std::string>> readme, help;
+    command_rows readme;
     std::istringstream in(read_file(std::string(KOLIKKARI_SOURCE_DIR) + "/README.md"));
     bool in_table = false;
     for (std::string line; std::getline(in, line);) {
@@ -275,27 +355,60 @@ TEST(options, the_readme_table_of_commands_is_the_help_text) {
             in_table = false;
         }
     }
-    // Rows start with the syntax two blanks in; a wrapped meaning goes on
-    // below it, further in.
-    std::istringstream out(
-        run_in(fresh_folder(), "'" + build_path("kolikkari-drive") + "' --help").out);
-    bool in_commands = false;
-    for (std::string line; std::getline(out, line);) {
-        if (line.rfind("Commands", 0) == 0) {
-            in_commands = true;
-        } else if (!in_commands || line.empty()) {
-            in_commands = in_commands && !line.empty();
-        } else if (line.rfind("   ", 0) == 0) {
-            ASSERT_FALSE(help.empty()) << line;
-            help.back().second += " " + plain(line);
-        } else {
-            size_t gap = line.find("  ", 2);
-            ASSERT_NE(gap, std::string::npos) << line;
-            help.push_back({plain(line.substr(2, gap - 2)), plain(line.substr(gap))});
-        }
-    }
-    EXPECT_EQ(help.size(), 12u);
+    command_rows help = help_commands();
+    ASSERT_FALSE(help.empty());
     EXPECT_EQ(readme, help);
+}
+
+// The manual page's SCRIPT section, as mandoc sets it with lines long enough
+// for a whole paragraph each: an entry is its syntax seven blanks in, and its
+// meaning as a sentence on the next line, or on the same one after a short
+// syntax.
+TEST(options, the_manual_page_lists_the_commands_of_the_help) {
+    std::string page = std::string(KOLIKKARI_SOURCE_DIR) + "/packaging/kolikkari-drive.1";
+    run_result r = run_in(fresh_folder(), "mandoc -T ascii -O width=1000 '" + page + "'");
+    ASSERT_EQ(r.exit_code, 0) << "mandoc (build.sh installs it): " << r.err;
+    std::string text;
+    for (size_t i = 0; i < r.out.size(); ++i) {
+        if (i + 1 < r.out.size() && r.out[i + 1] == '\b') { // bold and underline overstrike
+            ++i;
+            continue;
+        }
+        text += r.out[i];
+    }
+    std::vector<std::string> section;
+    std::istringstream in(text);
+    bool in_script = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != ' ')
+            in_script = line == "SCRIPT";
+        else if (in_script && !line.empty())
+            section.push_back(line);
+    }
+    ASSERT_FALSE(section.empty()) << text;
+    section.erase(section.begin()); // the paragraph before the entries
+    auto sentence_of = [](std::string meaning) {
+        meaning[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(meaning[0])));
+        return meaning + ".";
+    };
+    std::set<std::string> man_verbs, help_verbs;
+    for (size_t i = 0; i < section.size(); ++i)
+        if (section[i].rfind("       ", 0) == 0 && section[i][7] != ' ')
+            man_verbs.insert(section[i].substr(7, section[i].find(' ', 7) - 7));
+    for (auto& [syntax, meaning] : help_commands()) {
+        SCOPED_TRACE(syntax);
+        help_verbs.insert(syntax.substr(0, syntax.find(' ')));
+        std::string tag = "       " + syntax;
+        auto entry = std::find_if(section.begin(), section.end(), [&](const std::string& line) {
+            return line.rfind(tag, 0) == 0 &&
+                   (line.size() == tag.size() || line[tag.size()] == ' ');
+        });
+        ASSERT_NE(entry, section.end()) << "no entry in the manual page";
+        std::string body = plain(entry->substr(tag.size()));
+        if (body.empty() && entry + 1 != section.end()) body = plain(entry[1]);
+        EXPECT_EQ(body, sentence_of(meaning));
+    }
+    EXPECT_EQ(man_verbs, help_verbs);
 }
 
 // ---------------------------------------------------------------- --console
@@ -335,4 +448,164 @@ TEST(options, with_console_a_run_time_error_waits_for_a_key) {
                   std::string::npos)
             << r.out << r.err;
     }
+}
+
+// ---------------------------------------------------------------- programs that never join
+
+// A program that is no Kolikkari program never takes a slot on the machine:
+// the driver says why at once when it ends, within seconds when it runs on.
+TEST(program, one_that_ends_without_joining_the_machine_is_named_with_its_end) {
+    std::string folder = fresh_folder();
+    write_file(folder + "/test.drive", "mode 13h\n");
+    write_file(folder + "/signalled", "#!/bin/sh\nkill -TERM $$\n");
+    chmod((folder + "/signalled").c_str(), 0755);
+    const struct {
+        const char* program;
+        const char* message;
+    } cases[] = {
+        {"/bin/true", "kolikkari-drive: /bin/true ended with exit code 0 without joining the "
+                      "machine (is it a Kolikkari program?)\n"},
+        {"/bin/false", "kolikkari-drive: /bin/false ended with exit code 1 without joining the "
+                       "machine (is it a Kolikkari program?)\n"},
+        {"./signalled", "kolikkari-drive: ./signalled was ended by signal 15 without joining the "
+                        "machine (is it a Kolikkari program?)\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        run_result r = run_in(folder, "timeout 30 '" + build_path("kolikkari-drive") +
+                                          "' test.drive " + c.program);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
+TEST(program, one_that_runs_on_without_joining_is_stopped_after_5_seconds) {
+    std::string folder = fresh_folder();
+    write_file(folder + "/test.drive", "mode 13h\n");
+    write_file(folder + "/sleeper", "#!/bin/sh\necho $$ >pid\nexec sleep 100\n");
+    chmod((folder + "/sleeper").c_str(), 0755);
+    run_result r =
+        run_in(folder, "timeout 30 '" + build_path("kolikkari-drive") + "' test.drive ./sleeper");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "kolikkari-drive: ./sleeper did not join the machine within 5 seconds (is "
+                     "it a Kolikkari program?); it was stopped\n");
+    pid_t pid = std::stoi(read_file(folder + "/pid"));
+    EXPECT_EQ(kill(pid, 0), -1) << "the program is left running";
+}
+
+// A mistyped key name is refused with the name, and the nearest one when it
+// is a near miss; the start of the message stays "unknown key".
+TEST(script, an_unknown_key_name_suggests_the_nearest) {
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"key Entr", "test.drive:1: unknown key \"Entr\"; did you mean Enter?: key Entr\n"},
+        {"key entre", "test.drive:1: unknown key \"entre\"; did you mean Enter?: key entre\n"},
+        {"key PgDown", "test.drive:1: unknown key \"PgDown\"; did you mean PgDn?: key PgDown\n"},
+        {"key Ctrl-Brake",
+         "test.drive:1: unknown key \"Ctrl-Brake\"; did you mean Ctrl-Break?: key Ctrl-Brake\n"},
+        {"key backspce",
+         "test.drive:1: unknown key \"backspce\"; did you mean Backspace?: key backspce\n"},
+        {"key Hyper", "test.drive:1: unknown key \"Hyper\": key Hyper\n"},
+        {"key X", "test.drive:1: unknown key \"X\": key X\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        run_result r = drive(std::string(c.line) + "\n");
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
+// ---------------------------------------------------------------- the program and its arguments
+
+TEST(program, a_name_without_a_slash_is_looked_for_on_path) {
+    std::string folder = fresh_folder();
+    // No title picture: rahvik starts on its warning.
+    write_file(folder + "/test.drive", "row 5 \" File allocation table overloaded.\"\n");
+    std::string drive_command = "'" + build_path("kolikkari-drive") + "' test.drive ";
+    std::string build_folder = build_path("rahvik").substr(0, build_path("rahvik").rfind('/'));
+    run_result found =
+        run_in(folder, "PATH='" + build_folder + "':\"$PATH\" " + drive_command + "rahvik");
+    EXPECT_EQ(found.exit_code, 0) << found.err;
+
+    write_file(folder + "/not-executable", "#!/bin/sh\n");
+    const struct {
+        const char* program;
+        const char* message;
+    } cases[] = {
+        {"no-such-kolikkari-program",
+         "kolikkari-drive: cannot run no-such-kolikkari-program: no such program on PATH\n"},
+        {"./no-such-program",
+         "kolikkari-drive: cannot run ./no-such-program: No such file or directory\n"},
+        {"./not-executable", "kolikkari-drive: cannot run ./not-executable: Permission denied\n"},
+        // The current folder is not on PATH unless PATH says so, as in a shell.
+        {"not-executable", "kolikkari-drive: cannot run not-executable: no such program on PATH\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        run_result r = run_in(folder, "PATH=/usr/bin:/bin " + drive_command + c.program);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
+// tauluri FILE shows FILE: the words after PROGRAM are its arguments.
+TEST(program, the_words_after_it_are_its_arguments) {
+    std::string folder = fresh_folder();
+    write_file(folder + "/other name.gif", read_file(build_path("rahvik.gif")));
+    write_file(folder + "/test.drive",
+               "mode 13h\npixel 238 108 225\ntype \"x\"\nmode text\nexit 0\n");
+    run_result r = run_in(folder, "'" + build_path("kolikkari-drive") + "' test.drive '" +
+                                      build_path("tauluri") + "' 'other name.gif'");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/rahvik.gif"));
+    // Options after PROGRAM are the program's, not the driver's.
+    run_result version = run_in(folder, "'" + build_path("kolikkari-drive") + "' test.drive '" +
+                                            build_path("tauluri") + "' --version");
+    EXPECT_EQ(version.exit_code, 2);
+    EXPECT_EQ(version.out.rfind("tauluri", 0), 0u) << version.out;
+    EXPECT_NE(version.err.find("ended with exit code 0 without joining the machine"),
+              std::string::npos)
+        << version.err;
+}
+
+// ---------------------------------------------------------------- the shots folder
+
+// A --shots folder that cannot take the script's shots is refused before the
+// program starts: the shot at the end of a long wait is never reached.
+TEST(options, a_shots_folder_that_cannot_be_written_is_refused_first) {
+    std::string folder = fresh_folder();
+    write_file(folder + "/test.drive", "run 36000\nshot late\n");
+    write_file(folder + "/no-shot.drive", "mode 13h\n");
+    write_file(folder + "/a-file", "");
+    ASSERT_EQ(mkdir((folder + "/read-only").c_str(), 0555), 0);
+    struct shots_case {
+        const char* folder;
+        const char* message;
+    };
+    std::vector<shots_case> cases = {
+        {"missing", "kolikkari-drive: --shots missing: No such file or directory\n"},
+        {"a-file", "kolikkari-drive: --shots a-file: not a folder\n"},
+        {"a-file/inside", "kolikkari-drive: --shots a-file/inside: Not a directory\n"},
+    };
+    if (geteuid() != 0) // root writes anywhere
+        cases.push_back({"read-only", "kolikkari-drive: --shots read-only: Permission denied\n"});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        run_result r = run_in(folder, "'" + build_path("kolikkari-drive") + "' --shots " +
+                                          c.folder + " test.drive '" + build_path("rahvik") + "'");
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, c.message);
+    }
+    // A script without a shot may name a folder it cannot write into.
+    run_result reads =
+        run_in(folder, "'" + build_path("kolikkari-drive") + "' --shots read-only no-shot.drive '" +
+                           build_path("rahvik") + "'");
+    EXPECT_EQ(reads.exit_code, 0) << reads.err;
+    EXPECT_EQ(run_in(folder, "'" + build_path("kolikkari-drive") +
+                                 "' --shots missing no-shot.drive '" + build_path("rahvik") + "'")
+                  .exit_code,
+              2);
 }

@@ -110,11 +110,17 @@ for comspec in unset empty missing directory not-executable; do
     if [ "$comspec" = unset ]; then
         status=$(drive "$name" "$build/rahvik" "$start_ok" '</dev/null >out.txt 2>err.txt')
     else
-        status=$(drive "$name" "$build/rahvik" 'row 2 "Illegal function call in module RAHVIK   at address B5C5:00AE"
+        status=$(drive "$name" "$build/rahvik" 'until "Illegal function call in module RAHVIK   at address "
+shot report
 mode text
 exit 0' '</dev/null >out.txt 2>err.txt')
-        [ "$(grep -c 'Illegal function call' "$run/$name/err.txt")" -ge 1 ] ||
-            fail "$name: no report on standard error"
+        # The address is the failing line's place, which moves with the
+        # source: only its form is checked here (the services' tests check
+        # the address itself).
+        report='^Illegal function call in module RAHVIK   at address [0-9A-F]{4}:[0-9A-F]{4}$'
+        sed -n 2p "$run/$name/report.txt" | grep -Eq "$report" ||
+            fail "$name: row 2 is not the report: $(sed -n 2p "$run/$name/report.txt")"
+        grep -Eq "$report" "$run/$name/err.txt" || fail "$name: no report on standard error"
     fi
     program_env=env
     [ "$status" = 0 ] || fail "$name: the driver exited with $status: $(cat "$run/$name/err.txt")"

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# pictures.sh BUILD_DIR RUN_DIR [truncated]
+# pictures.sh BUILD_DIR RUN_DIR [files | another-user | truncated]
 # The viewer, driven headless, with every kind of rahvik.gif a user or the
-# file system can leave (with "truncated": real GIFs cut short, see the end): each case's expected screen, the viewer's end with
+# file system can leave: each case's expected screen, the viewer's end with
 # exit code 0, the picture (where one existed) byte for byte unchanged, and no
-# process left. Cases that need another user run as nobody.
+# process left.
+#   files          the cases any user can run
+#   another-user   the cases that need root: files only another user (nobody)
+#                  may not open, and a full file system mounted for the test;
+#                  exit 77 (skipped) when not run as root
+#   truncated      real GIFs cut short (see the end)
 set -euo pipefail
 build=$1 run=$2 part=${3:-files}
 . "$(dirname "$0")/fault_helpers.sh"
@@ -11,6 +16,8 @@ build=$1 run=$2 part=${3:-files}
 mountpoint -q "$run/full-mount" 2>/dev/null && umount "$run/full-mount"
 rm -rf --one-file-system "$run" && mkdir -p "$run" && chmod 755 "$run"
 as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+# Where the programs are run from: the build, or for nobody a copy it can reach.
+bin=$build
 
 access_error='until "Path/File access error in module TAULURI"
 mode text
@@ -44,8 +51,8 @@ view() {
         chown nobody "$dir"
     fi
     local status=0
-    FAULT_CASE=$name timeout 20 "${runner[@]}" "$build/kolikkari-drive" --shots "$run" \
-        "$run/$name.drive" "$build/tauluri" </dev/null >"$run/$name.out" 2>"$run/$name.err" ||
+    FAULT_CASE=$name timeout 20 "${runner[@]}" "$bin/kolikkari-drive" --shots "$run" \
+        "$run/$name.drive" "$bin/tauluri" </dev/null >"$run/$name.out" 2>"$run/$name.err" ||
         status=$?
     expect_none_left "$name"
     [ "$status" -eq 0 ] || fail "$name: the driver exited with $status: $(head -c 2000 "$run/$name.err")"
@@ -68,11 +75,6 @@ view directory "$access_error"
 
 new_case fifo && mkfifo -m 666 "$run/fifo/rahvik.gif"
 view fifo "$access_error"
-# A FIFO the user may only read (or only write): the open once blocked for ever.
-new_case fifo-read-only && mkfifo -m 444 "$run/fifo-read-only/rahvik.gif"
-view fifo-read-only "$access_error" nobody
-new_case fifo-write-only && mkfifo -m 222 "$run/fifo-write-only/rahvik.gif"
-view fifo-write-only "$access_error" nobody
 
 new_case dev-zero && ln -s /dev/zero "$run/dev-zero/rahvik.gif"
 view dev-zero "$access_error"
@@ -93,6 +95,38 @@ new_case sparse && truncate -s 2G "$run/sparse/rahvik.gif"
 view sparse 'row 1 "Unknown extension type."
 exit 0'
 
+new_case symlink && cp "$build/rahvik.gif" "$run/symlink/target.gif" &&
+    ln -s target.gif "$run/symlink/rahvik.gif"
+view symlink "$title_shown"
+cmp -s "$run/symlink/target.gif" "$build/rahvik.gif" || fail "symlink: the picture changed"
+
+fi
+
+# ---------------------------------------------------------------- as another user
+
+if [ "$part" = another-user ]; then
+if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: these cases need root, to run as nobody and to mount a file system"
+    exit 77
+fi
+# nobody must reach the programs, the scripts and the cases' folders; the
+# build may lie under a folder only its owner can enter (a clone in a home
+# of mode 700, or in mktemp -d). So they run from a copy in a folder of
+# their own that everyone may enter.
+run=$(mktemp -d /tmp/kolikkari-faults.XXXXXX)
+chmod 755 "$run"
+trap 'cd /; rm -rf --one-file-system "$run"' EXIT
+bin=$run/bin
+mkdir "$bin" && cp "$build/kolikkari-drive" "$build/tauluri" "$bin/" && chmod 755 "$bin"
+"${as_nobody[@]}" test -x "$bin/tauluri" ||
+    fail "nobody cannot run $bin/tauluri: a parent of $run is closed to others"
+
+# A FIFO the user may only read (or only write): the open once blocked for ever.
+new_case fifo-read-only && mkfifo -m 444 "$run/fifo-read-only/rahvik.gif"
+view fifo-read-only "$access_error" nobody
+new_case fifo-write-only && mkfifo -m 222 "$run/fifo-write-only/rahvik.gif"
+view fifo-write-only "$access_error" nobody
+
 new_case unreadable && cp "$build/rahvik.gif" "$run/unreadable/rahvik.gif"
 chmod 000 "$run/unreadable/rahvik.gif"
 view unreadable "$access_error" nobody
@@ -101,20 +135,16 @@ new_case read-only && cp "$build/rahvik.gif" "$run/read-only/rahvik.gif"
 chmod 444 "$run/read-only/rahvik.gif"
 view read-only "$title_shown" nobody
 
-new_case symlink && cp "$build/rahvik.gif" "$run/symlink/target.gif" &&
-    ln -s target.gif "$run/symlink/rahvik.gif"
-view symlink "$title_shown"
-cmp -s "$run/symlink/target.gif" "$build/rahvik.gif" || fail "symlink: the picture changed"
-
 # ---------------------------------------------------------------- a full file system
 
 # A tmpfs whose blocks and inodes are all taken: a missing picture cannot be
 # made ("Too many files", the error of a full disk); an existing one is read
 # and left as it was.
-full=$run/full-mount
+# In RUN_DIR, where the next run finds a mount this one left.
+full=$2/full-mount
 mkdir -p "$full"
 if mount -t tmpfs -o size=64k,nr_inodes=5,mode=777 kolikkari-faults "$full" 2>/dev/null; then
-    trap 'cd "$run"; umount "$full" 2>/dev/null || true' EXIT
+    trap 'cd /; umount "$full" 2>/dev/null || true; rm -rf --one-file-system "$run"' EXIT
     mkdir "$full/existing" "$full/missing"
     chmod 777 "$full/existing" "$full/missing"
     cp "$build/rahvik.gif" "$full/existing/rahvik.gif"
@@ -126,10 +156,11 @@ exit 0'
     view full-existing "$title_shown"
     cd "$run"
     umount "$full"
-    trap - EXIT
+    trap 'cd /; rm -rf --one-file-system "$run"' EXIT
 else
     echo "skipped: a full file system (no permission to mount a tmpfs)"
 fi
+exit 0
 fi
 
 # ---------------------------------------------------------------- truncated

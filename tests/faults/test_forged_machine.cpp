@@ -25,7 +25,7 @@ const unsigned char tiny_gif[] = {'G', 'I', 'F', '8', '9',  'a',  1,    0,    1,
                                   1,   0,   1,   0,   0,    2,    2,    0x44, 1, 0, 0x3b};
 
 struct outcome {
-    bool exited = false; // false: killed by a signal, or still running after 10 s
+    bool exited = false; // false: killed by a signal, or still running after 20 s
     int code = -1;
     std::string error_output;
 };
@@ -66,13 +66,22 @@ struct forged_machine : ::testing::Test {
         m = fresh;
     }
 
+    // The viewer has switched to its picture's mode. Another process writes
+    // the byte: read it afresh each time.
+    bool picture_shown() const {
+        return *reinterpret_cast<const volatile uint8_t*>(&m->mode) !=
+               static_cast<uint8_t>(video_mode::text);
+    }
+
     std::string standard_variable() const {
         return std::to_string(fd) + ":-1:" + std::to_string(lifeline);
     }
 
     // Runs the viewer in the folder with the machine variable set to value;
-    // presses a key after a second and switches off after two more, so that
-    // a viewer that attached ends whatever its keyboard ring held.
+    // presses a key once the picture shows (or after waiting for it in vain)
+    // and switches off if that key has not ended it, so that a viewer that
+    // attached ends whatever its keyboard ring held. The limits are far
+    // beyond what a viewer takes: they only keep a broken one from hanging.
     outcome view(const std::string& value) {
         int errors[2];
         EXPECT_EQ(pipe2(errors, O_CLOEXEC), 0);
@@ -92,15 +101,24 @@ struct forged_machine : ::testing::Test {
         fcntl(errors[0], F_SETFL, O_NONBLOCK);
         outcome result;
         int status = 0;
-        for (int waited_ms = 0; waited_ms < 10000; waited_ms += 10) {
+        const int64_t ms = 1000000, start = monotonic_ns();
+        int64_t key_at = -1;
+        bool switched_off = false;
+        for (int64_t now = start; now - start < 20000 * ms; now = monotonic_ns()) {
             if (waitpid(child, &status, WNOHANG) == child) {
                 result.exited = WIFEXITED(status);
                 result.code = result.exited ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
                 break;
             }
-            if (waited_ms == 1000) push_key(*m, {key_kind::code, 'x', 45});
-            if (waited_ms == 3000) switch_off(*m);
-            usleep(10000);
+            if (key_at < 0 && (picture_shown() || now - start > 5000 * ms)) {
+                push_key(*m, {key_kind::code, 'x', 45});
+                key_at = now;
+            }
+            if (key_at >= 0 && !switched_off && now - key_at > 5000 * ms) {
+                switch_off(*m);
+                switched_off = true;
+            }
+            usleep(1000);
         }
         if (result.code < 0) {
             kill(child, SIGKILL);

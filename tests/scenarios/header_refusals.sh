@@ -35,6 +35,8 @@ expect key_twice 2 ":2: header line 'program' given twice" \
     '# program: rahvik\n# program: tauluri\nmode 13h\n'
 expect unknown_program 2 "header line 'program' cannot be 'rahvk'" \
     '# program: rahvk\nmode 13h\n'
+expect unknown_picture 2 "header line 'picture' cannot be 'other.gif'" \
+    '# picture: other.gif\nmode 13h\n'
 expect unknown_picture_mode 2 "header line 'picture-mode' cannot be 'readonly'" \
     '# picture-mode: readonly\nmode 13h\n'
 expect exit_not_a_number 2 "expect-exit wants a number, not 'one'" \

@@ -4,8 +4,7 @@
 # script's header, its leading block of comments, chooses what runs and what
 # the folder holds:
 #   # program: rahvik | tauluri          (default rahvik)
-#   # picture: title | none | FIXTURE     (default title: the built rahvik.gif;
-#                                          FIXTURE is a file in tests/fixtures)
+#   # picture: title | none               (default title: the built rahvik.gif)
 #   # picture-mode: read-only             (the picture is not writable)
 #   # expect-exit: N                      (kolikkari-drive's own exit code, default 0)
 # KOLIKKARI_DRIVER, when set, runs in place of the build's kolikkari-drive
@@ -46,7 +45,7 @@ while IFS= read -r line || [ -n "$line" ]; do
             refuse "$number" "unknown header line '$key' (known: ${known[*]})"
         [ -z "${header[$key]+set}" ] || refuse "$number" "header line '$key' given twice"
         case "$key:$value" in
-        program:rahvik | program:tauluri | picture:?* | picture-mode:read-only) ;;
+        program:rahvik | program:tauluri | picture:title | picture:none | picture-mode:read-only) ;;
         expect-exit:*) [[ $value =~ ^[0-9]+$ ]] || refuse "$number" "expect-exit wants a number, not '$value'" ;;
         *) refuse "$number" "header line '$key' cannot be '$value'" ;;
         esac
@@ -60,11 +59,7 @@ picture=${header[picture]:-title}
 expect=${header[expect-exit]:-0}
 
 rm -rf "$run" && mkdir -p "$run" && cd "$run"
-case "$picture" in
-none) ;;
-title) cp "$build/rahvik.gif" rahvik.gif ;;
-*) cp "$(dirname "$script")/../fixtures/$picture" rahvik.gif ;;
-esac
+[ "$picture" = title ] && cp "$build/rahvik.gif" rahvik.gif
 [ "${header[picture-mode]:-}" = read-only ] && [ -e rahvik.gif ] && chmod a-w rahvik.gif
 
 status=0

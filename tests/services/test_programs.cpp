@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include "console_fixture.h"
@@ -151,6 +152,28 @@ TEST_F(binary_files, refusals_carry_their_messages) {
     EXPECT_THROW(open_binary(path("picture"), 1), console_error);
 }
 
+TEST_F(binary_files, a_named_file_that_went_missing_is_not_created) {
+    EXPECT_EQ(failure_of([&] { open_binary(path("gone.gif"), 1, false); }), "File not found");
+    struct stat info;
+    EXPECT_NE(stat(path("gone.gif").c_str(), &info), 0) << "nothing was created";
+}
+
+// A FIFO and a device are refused before anything opens them for reading or
+// writing: the watch sees no open of theirs at all.
+TEST_F(binary_files, what_is_no_regular_file_is_refused_unopened) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    for (std::string name : {path("fifo"), std::string("/dev/null")}) {
+        SCOPED_TRACE(name);
+        int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, name.c_str(), IN_OPEN), 0);
+        EXPECT_EQ(failure_of([&] { open_binary(name, 1); }), "Path/File access error");
+        char events[4096];
+        EXPECT_LT(read(watch, events, sizeof events), 0) << "opened for reading or writing";
+        close(watch);
+    }
+}
+
 // ---------------------------------------------------------------- reports
 
 struct reports : console_test {
@@ -182,6 +205,40 @@ TEST_F(reports, a_failure_writes_its_one_line_report_to_the_screen_and_standard_
     EXPECT_EQ(screen.cursor_row, 5);
     EXPECT_EQ(out, "\n" + line + "\n");
     EXPECT_EQ(err, line + "\n");
+}
+
+// The address is a number for the failing source file and the failing line:
+// the same file gives the same number, the line follows the call.
+TEST_F(reports, the_address_is_the_file_number_and_the_line_of_the_failure) {
+    auto failure_at = [](auto call) -> console_error {
+        try {
+            call();
+        } catch (const console_error& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no failure";
+        return console_error("", false, 0, 0);
+    };
+    const unsigned first_line = __LINE__ + 1;
+    console_error first = failure_at([] { fail("Illegal function call"); });
+    const unsigned second_line = __LINE__ + 1;
+    console_error second = failure_at([] { fail("Out of memory"); });
+    EXPECT_EQ(first.offset, first_line);
+    EXPECT_EQ(second.offset, second_line);
+    EXPECT_EQ(first.segment, second.segment);
+    EXPECT_FALSE(first.user_break);
+    char place[16];
+    std::snprintf(place, sizeof place, "%04X:%04X", first.segment, first_line);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    try {
+        report_error(first);
+    } catch (const program_exit&) {
+    }
+    testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err,
+              "Illegal function call in module TEST     at address " + std::string(place) + "\n");
 }
 
 TEST_F(reports, a_break_writes_break_where_the_cursor_is_and_discards_typed_keys) {
@@ -231,7 +288,9 @@ TEST(programs, no_interpreter_ends_the_calculator_with_the_report) {
     std::string report = screen_rows(*h.m)[1];
     EXPECT_EQ(report.substr(0, start.size()), start);
     std::string place = report.substr(start.size(), 9);
-    EXPECT_TRUE(place.size() == 9 && place[4] == ':' &&
+    // B5C5 is launch.cpp's number, whatever folder it is built in; the line
+    // after the colon moves with the source.
+    EXPECT_TRUE(place.size() == 9 && place.rfind("B5C5:", 0) == 0 &&
                 place.find_first_not_of("0123456789ABCDEF:") == std::string::npos)
         << place;
     EXPECT_NE(read_file(out_path).find(start + place), std::string::npos)

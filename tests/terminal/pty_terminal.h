@@ -29,8 +29,9 @@ struct pty_terminal {
     VTerm* vt = nullptr;
     VTermScreen* screen = nullptr;
     answers answer = answers::plain;
-    std::string output; // every byte the program sent
-    termios before{};   // the terminal's modes before the program started
+    std::string cell_answer = "\x1b[6;16;8t"; // a sixel or kitty terminal's cell size
+    std::string output;                       // every byte the program sent
+    termios before{};                         // the terminal's modes before the program started
     bool alternate = false, cursor_visible = true;
     int bells = 0;
     int columns = 0, rows = 0;
@@ -87,6 +88,9 @@ struct pty_terminal {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("KOLIKKARI_MACHINE");
+            // Not xterm nor mlterm, whatever ran the tests.
+            unsetenv("XTERM_VERSION");
+            unsetenv("MLTERM");
             for (const std::string& e : environment) putenv(strdup(e.c_str()));
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -109,7 +113,7 @@ struct pty_terminal {
         if (answer != answers::sixel && answer != answers::kitty) return;
         if (answer == answers::kitty && got.find("\x1b_Gi=31,") != std::string::npos)
             send("\x1b_Gi=31;OK\x1b\\");
-        if (got.find("\x1b[16t") != std::string::npos) send("\x1b[6;16;8t");
+        if (got.find("\x1b[16t") != std::string::npos) send(cell_answer);
         if (got.find("\x1b[c") != std::string::npos)
             send(answer == answers::sixel ? "\x1b[?62;4;22c" : "\x1b[?62;22c");
     }

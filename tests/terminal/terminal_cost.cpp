@@ -1,11 +1,10 @@
-// terminal_cost BUILD_DIR OUT_DIR [SECONDS]
+// terminal_cost BUILD_DIR OUT_DIR [SECONDS [plain|sixel|kitty]]
 // A measuring tool, run by hand, not a test: rahvik on a pseudo-terminal of
 // 100 x 30 (read through libvterm, answering as a plain terminal, 24-bit
-// colour), on the host's real clock, taken through every screen of a
-// conversion. On each screen it counts, over SECONDS (default 5), the
-// processor time of every process of the session (rahvik, its display
-// thread, the viewer) as a share of one core, and the bytes the terminal
-// received per second; then writes the screen's text to OUT_DIR/NAME.txt.
+// colour, or as a sixel or kitty terminal), on the host's real clock, taken through every screen of
+// a conversion. On each screen it counts, over SECONDS (default 5), the processor time of every
+// process of the session (rahvik, its display thread, the viewer) as a share of one core, and the
+// bytes the terminal received per second; then writes the screen's text to OUT_DIR/NAME.txt.
 #include <cstdio>
 #include <dirent.h>
 #include <filesystem>
@@ -58,13 +57,22 @@ static void measure(pty_terminal& t, const std::string& out_dir, const char* nam
     for (const std::string& row : t.all_rows()) text << row << "\n";
 }
 
-static void wait_for(pty_terminal& t, const char* text, int ms) {
+static bool pictures = false;
+
+// picture_ms: how long the text takes to come, waited for on a picture
+// terminal, whose screens are pictures and cannot be read.
+static void wait_for(pty_terminal& t, const char* text, int ms, int picture_ms = 1000) {
+    if (pictures) {
+        for (int waited = 0; waited < picture_ms; waited += 10) t.pump(10);
+        return;
+    }
     if (!t.wait_for(text, ms)) std::fprintf(stderr, "never showed: %s\n", text);
 }
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: terminal_cost BUILD_DIR OUT_DIR [SECONDS]\n");
+        std::fprintf(stderr,
+                     "usage: terminal_cost BUILD_DIR OUT_DIR [SECONDS [plain|sixel|kitty]]\n");
         return 2;
     }
     std::string build = argv[1], out = argv[2];
@@ -72,35 +80,42 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out);
     std::filesystem::copy_file(build + "/rahvik.gif", out + "/rahvik.gif",
                                std::filesystem::copy_options::overwrite_existing);
-    pty_terminal t(100, 30, answers::plain);
+    std::string kind = argc > 4 ? argv[4] : "plain";
+    answers answer = kind == "sixel"   ? answers::sixel
+                     : kind == "kitty" ? answers::kitty
+                                       : answers::plain;
+    // On a picture terminal the screens are pictures: the texts are waited
+    // for by time instead.
+    pictures = answer != answers::plain;
+    pty_terminal t(100, 30, answer);
     t.start(build + "/rahvik", out,
             {"TERM=xterm-256color", "COLORTERM=truecolor", "KOLIKKARI_FRONT_END=terminal"});
     wait_for(t, "▀", 10000);
     measure(t, out, "title", seconds);
     t.send(" ");
-    wait_for(t, "F i l e", 5000);
-    measure(t, out, "warning", seconds, "F i l e");
+    wait_for(t, "File", 5000);
+    measure(t, out, "warning", seconds, "File");
     t.send("\r");
     wait_for(t, "Tervetuloa", 5000);
     measure(t, out, "welcome", seconds);
-    wait_for(t, "Paina jotain nappia niin", 40000);
+    wait_for(t, "Paina jotain nappia niin", 40000, 26000 - 1000 * seconds);
     measure(t, out, "welcomed", seconds);
     t.send(" ");
-    wait_for(t, "N y t", 5000);
+    wait_for(t, "Nyt", 5000);
     measure(t, out, "price", seconds);
     t.send("4ä\r");
-    wait_for(t, "R e d o", 5000);
+    wait_for(t, "Redo", 5000);
     measure(t, out, "refused", seconds);
     t.send("55.5\r");
-    wait_for(t, "l a s k e e ,", 20000);
+    wait_for(t, "laskee,", 20000, 16000);
     measure(t, out, "ready", seconds);
     t.send("\r");
     wait_for(t, "Laskenta", 10000);
     measure(t, out, "progress", seconds);
-    wait_for(t, "8 . 7   E U R", 40000);
-    measure(t, out, "result", seconds, "8 . 7");
+    wait_for(t, "8.7 EUR", 40000, 26000 - 1000 * seconds);
+    measure(t, out, "result", seconds, "8.7");
     t.send("ab");
-    wait_for(t, "E t k ö", 5000);
+    wait_for(t, "Etkö", 5000);
     measure(t, out, "again", seconds);
     t.send("2");
     t.wait_for_end(10000);

@@ -1,8 +1,8 @@
-// The bytes a terminal sends, as PC keys: every key the front end reads, as
-// the shared table of key names gives it.
+// The bytes a terminal sends, as PC keys: every key the front end reads,
+// against the PC's codes written out as numbers.
+#include <cstring>
 #include <gtest/gtest.h>
 
-#include "key_names.h"
 #include "terminal_keys.h"
 
 static std::vector<terminal_input> keys_of(const std::string& bytes, bool wait_ran_out = false) {
@@ -26,61 +26,65 @@ static std::string text_of(const std::vector<terminal_input>& keys) {
     return s;
 }
 
-static std::string named(const std::string& name) {
-    key_entry key;
-    EXPECT_TRUE(key_of_name(name, &key)) << name;
-    return text_of({{input_kind::key, key}});
+// A key with a character code and a scan code, as text_of writes it.
+static std::string code(int ascii, int scan) {
+    return "[0:" + std::to_string(ascii) + ":" + std::to_string(scan) + "]";
 }
 
-static std::string character(uint8_t b) {
-    return text_of({{input_kind::key, key_of_character(b)}});
+// A typed character: its code page byte, no scan code.
+static std::string character(int b) {
+    return code(b, 0);
 }
+
+const std::string ctrl_break = "[2:0:0]";
+const std::string esc = code(27, 1);
 
 TEST(terminal_keys, sequences_and_control_bytes_give_the_named_keys) {
     const struct {
         const char* bytes;
         const char* name;
+        std::string key;
     } cases[] = {
-        {"\r", "Enter"},
-        {"\x7f", "Backspace"},
-        {"\b", "Backspace"},
-        {"\t", "Tab"},
-        {"\x1b[Z", "Shift-Tab"},
-        {"\x1b[A", "Up"},
-        {"\x1bOB", "Down"},
-        {"\x1b[C", "Right"},
-        {"\x1b[D", "Left"},
-        {"\x1b[H", "Home"},
-        {"\x1b[F", "End"},
-        {"\x1b[1~", "Home"},
-        {"\x1b[4~", "End"},
-        {"\x1bOH", "Home"},
-        {"\x1b[2~", "Ins"},
-        {"\x1b[3~", "Del"},
-        {"\x1b[5~", "PgUp"},
-        {"\x1b[6~", "PgDn"},
-        {"\x1b[1;5D", "Ctrl-Left"},
-        {"\x1b[1;5C", "Ctrl-Right"},
-        {"\x1b[1;5H", "Ctrl-Home"},
-        {"\x1b[4;5~", "Ctrl-End"},
-        {"\x1b[1;2A", "Up"},
-        {"\x1bOP", "F1"},
-        {"\x1bOS", "F4"},
-        {"\x1b[[A", "F1"},
-        {"\x1b[[E", "F5"},
-        {"\x1b[15~", "F5"},
-        {"\x1b[17~", "F6"},
-        {"\x1b[21~", "F10"},
-        {"\x1b[23~", "F11"},
-        {"\x1b[24~", "F12"},
-        {"\x03", "Ctrl-C"},
-        {"\x01", "Ctrl-A"},
-        {"\x1a", "Ctrl-Z"},
-        {"\x1bx", "Alt-X"},
-        {"\x1bQ", "Alt-Q"},
-        {"\x1c", "Ctrl-Break"},
+        {"\r", "Enter", code(13, 28)},
+        {"\x7f", "Backspace", code(8, 14)},
+        {"\b", "Backspace", code(8, 14)},
+        {"\t", "Tab", code(9, 15)},
+        {"\x1b[Z", "Shift-Tab", code(0, 15)},
+        {"\x1b[A", "Up", code(0, 72)},
+        {"\x1bOB", "Down", code(0, 80)},
+        {"\x1b[C", "Right", code(0, 77)},
+        {"\x1b[D", "Left", code(0, 75)},
+        {"\x1b[H", "Home", code(0, 71)},
+        {"\x1b[F", "End", code(0, 79)},
+        {"\x1b[1~", "Home", code(0, 71)},
+        {"\x1b[4~", "End", code(0, 79)},
+        {"\x1bOH", "Home", code(0, 71)},
+        {"\x1b[2~", "Ins", code(0, 82)},
+        {"\x1b[3~", "Del", code(0, 83)},
+        {"\x1b[5~", "PgUp", code(0, 73)},
+        {"\x1b[6~", "PgDn", code(0, 81)},
+        {"\x1b[1;5D", "Ctrl-Left", code(0, 115)},
+        {"\x1b[1;5C", "Ctrl-Right", code(0, 116)},
+        {"\x1b[1;5H", "Ctrl-Home", code(0, 119)},
+        {"\x1b[4;5~", "Ctrl-End", code(0, 117)},
+        {"\x1b[1;2A", "Up", code(0, 72)},
+        {"\x1bOP", "F1", code(0, 59)},
+        {"\x1bOS", "F4", code(0, 62)},
+        {"\x1b[[A", "F1", code(0, 59)},
+        {"\x1b[[E", "F5", code(0, 63)},
+        {"\x1b[15~", "F5", code(0, 63)},
+        {"\x1b[17~", "F6", code(0, 64)},
+        {"\x1b[21~", "F10", code(0, 68)},
+        {"\x1b[23~", "F11", code(0, 133)},
+        {"\x1b[24~", "F12", code(0, 134)},
+        {"\x03", "Ctrl-C", code(3, 46)},
+        {"\x01", "Ctrl-A", code(1, 30)},
+        {"\x1a", "Ctrl-Z", code(26, 44)},
+        {"\x1bx", "Alt-X", code(0, 45)},
+        {"\x1bQ", "Alt-Q", code(0, 16)},
+        {"\x1c", "Ctrl-Break", ctrl_break},
     };
-    for (auto& c : cases) EXPECT_EQ(text_of(keys_of(c.bytes)), named(c.name)) << c.name;
+    for (auto& c : cases) EXPECT_EQ(text_of(keys_of(c.bytes)), c.key) << c.name;
 }
 
 TEST(terminal_keys, characters_arrive_in_code_page_437) {
@@ -94,9 +98,9 @@ TEST(terminal_keys, characters_arrive_in_code_page_437) {
 
 TEST(terminal_keys, a_lone_escape_is_esc_once_the_wait_runs_out) {
     EXPECT_EQ(text_of(keys_of("\x1b")), "") << "it may still become a sequence";
-    EXPECT_EQ(text_of(keys_of("\x1b", true)), named("Esc"));
-    EXPECT_EQ(text_of(keys_of("\x1b\x1b", true)), named("Esc") + named("Esc"));
-    EXPECT_EQ(text_of(keys_of("\x1bO", true)), named("Alt-O"));
+    EXPECT_EQ(text_of(keys_of("\x1b", true)), esc);
+    EXPECT_EQ(text_of(keys_of("\x1b\x1b", true)), esc + esc);
+    EXPECT_EQ(text_of(keys_of("\x1bO", true)), code(0, 24));
     // A sequence cut short by the wait is dropped, not typed.
     EXPECT_EQ(text_of(keys_of("\x1b[1;", true)), "");
 }
@@ -109,7 +113,7 @@ TEST(terminal_keys, a_sequence_split_over_two_reads_is_one_key) {
     EXPECT_TRUE(keys_pending(reader));
     read_keys(reader, "A\xc3", 2, out);
     read_keys(reader, "\xa4", 1, out);
-    EXPECT_EQ(text_of(out), named("Up") + character(0x84));
+    EXPECT_EQ(text_of(out), code(0, 72) + character(0x84));
     EXPECT_FALSE(keys_pending(reader));
 }
 
@@ -119,4 +123,92 @@ TEST(terminal_keys, ctrl_alt_q_switches_off_and_answers_are_no_keys) {
     EXPECT_EQ(text_of(keys_of("\x1b[?62;4c")), "");
     EXPECT_EQ(text_of(keys_of("\x1b_Gi=31;OK\x1b\\")), "");
     EXPECT_EQ(text_of(keys_of("\x1b[?62;4cx")), character('x'));
+}
+
+// Bytes that come one by one, gap_ms apart: the front end ends a wait that
+// is shorter than the gap before the next byte comes.
+static std::string keys_of_slow(const std::string& bytes, bool answers_awaited, int gap_ms) {
+    key_reader reader;
+    reader.answers_awaited = answers_awaited;
+    std::vector<terminal_input> out;
+    for (char b : bytes) {
+        read_keys(reader, &b, 1, out);
+        int wait = pending_wait_ms(reader);
+        if (wait >= 0 && wait < gap_ms) end_pending_escape(reader, out);
+    }
+    return text_of(out);
+}
+
+TEST(terminal_keys, a_late_answer_is_no_key_however_slowly_it_comes) {
+    for (const char* answer : {"\x1b[?62;4;22c", "\x1b[6;16;8t", "\x1b_Gi=31;OK\x1b\\"}) {
+        SCOPED_TRACE(answer + 1);
+        // Once its ESC is followed by the next byte, nothing of it is a key.
+        key_reader reader;
+        std::vector<terminal_input> out;
+        read_keys(reader, answer, 2, out);
+        EXPECT_EQ(pending_wait_ms(reader), -1) << "a begun answer waits for its end";
+        read_keys(reader, answer + 2, std::strlen(answer) - 2, out);
+        EXPECT_EQ(text_of(out), "");
+        EXPECT_FALSE(keys_pending(reader));
+        EXPECT_EQ(keys_of_slow(answer, true, 60), "") << "gaps longer than Esc's wait";
+        EXPECT_EQ(keys_of_slow(answer, false, 20), "") << "gaps shorter than it";
+    }
+    // A lone ESC waits longer while an answer is awaited; the attributes end that.
+    key_reader reader;
+    reader.answers_awaited = true;
+    std::vector<terminal_input> out;
+    read_keys(reader, "\x1b", 1, out);
+    EXPECT_EQ(pending_wait_ms(reader), answer_escape_wait_ms);
+    read_keys(reader, "[?62;22c\x1b", 9, out);
+    EXPECT_FALSE(reader.answers_awaited);
+    EXPECT_EQ(pending_wait_ms(reader), escape_wait_ms);
+    EXPECT_EQ(text_of(out), "");
+    // A key typed into an answer that never ends is still a key.
+    EXPECT_EQ(text_of(keys_of("\x1b[?62;\rx")), code(13, 28) + character('x'));
+    EXPECT_EQ(text_of(keys_of("\x1b_Gi=31\rx")), code(13, 28) + character('x'));
+}
+
+TEST(terminal_keys, ctrl_alt_q_as_an_eighth_bit_switches_off) {
+    EXPECT_EQ(text_of(keys_of("\x91")), "[off]") << "the byte itself";
+    EXPECT_EQ(text_of(keys_of("\xc2\x91")), "[off]") << "U+0091 from a UTF-8 terminal";
+}
+
+TEST(terminal_keys, answers_say_what_the_terminal_shows_within_bounds) {
+    const struct {
+        const char* bytes;
+        size_t length; // 0 no answer, answer_unfinished
+        bool kitty, sixel;
+        int width, height;
+    } cases[] = {
+        {"\x1b[?62;4;22c", 11, false, true, 0, 0},
+        {"\x1b[?62;22;4c", 11, false, true, 0, 0},
+        {"\x1b[?62;44;22c", 12, false, false, 0, 0},
+        {"\x1b[6;16;8t", 9, false, false, 8, 16},
+        {"\x1b[6;99999999999999;99999999999999t", 34, false, false, 1000000, 1000000},
+        {"\x1b[6;16t", 7, false, false, 0, 0},
+        {"\x1b_Gi=31;OK\x1b\\", 12, true, false, 0, 0},
+        {"\x1b_Gi=31;ENOTSUPPORTED\x1b\\", 23, false, false, 0, 0},
+        {"\x1b[?62;4", answer_unfinished, false, false, 0, 0},
+        {"\x1b_Gi=31;OK", answer_unfinished, false, false, 0, 0},
+        {"\x1b[A", 0, false, false, 0, 0},
+        {"\x1bx", 0, false, false, 0, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.bytes + 1);
+        terminal_answers a;
+        EXPECT_EQ(answer_length(c.bytes, 0, a), c.length);
+        EXPECT_EQ(a.kitty, c.kitty);
+        EXPECT_EQ(a.sixel, c.sixel);
+        EXPECT_EQ(a.cell_width, c.width);
+        EXPECT_EQ(a.cell_height, c.height);
+    }
+}
+
+TEST(terminal_keys, a_one_byte_locale_types_its_own_letters) {
+    key_reader reader;
+    read_locale_bytes(reader, "ISO-8859-1");
+    ASSERT_TRUE(reader.locale_bytes);
+    std::vector<terminal_input> out;
+    read_keys(reader, "\xe4\xf6\xc4x", 4, out);
+    EXPECT_EQ(text_of(out), character(0x84) + character(0x94) + character(0x8E) + character('x'));
 }

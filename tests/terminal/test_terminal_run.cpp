@@ -7,6 +7,7 @@
 // about a minute. Where libfaketime is installed, it is preloaded to run the
 // host clock five times as fast (the programs are unchanged: they only see
 // time pass faster); without it the run takes its real time.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -210,6 +211,9 @@ TEST(terminal_run, signals_and_ctrl_alt_q_switch_the_machine_off) {
         {"SIGTERM", SIGTERM, ""},
         {"SIGINT", SIGINT, ""},
         {"Ctrl-Alt-Q", 0, "\x1b\x11"},
+        {"Ctrl-Alt-Q as an eighth bit", 0, "\x91"},
+        {"Ctrl-Alt-Q as U+0091", 0, "\xc2\x91"},
+        {"Ctrl-\\ twice", 0, "\x1c\x1c"},
     };
     for (auto& way : ways) {
         SCOPED_TRACE(way.way);
@@ -346,7 +350,9 @@ TEST(terminal_run, a_sixel_terminal_gets_the_picture_as_large_as_four_to_three_a
     EXPECT_LE(width, columns * 8);
     EXPECT_LE(height, (lines - 1) * 16);
     EXPECT_NEAR(static_cast<double>(width) / height, 4.0 / 3.0, 0.05);
-    EXPECT_GE(height, (lines - 2) * 16) << "as large as the terminal allows";
+    // As large as the terminal allows in whole sixels: rows of 16 dots in threes.
+    EXPECT_EQ(height % 6, 0);
+    EXPECT_GE(height, (lines - 4) * 16) << "as large as the terminal allows";
     EXPECT_FALSE(t.shows("▀")) << "no symbols besides";
     end_title(t);
 }
@@ -432,9 +438,96 @@ TEST(terminal_run, back_from_a_stop_it_takes_the_terminal_again_and_redraws) {
     end_title(t);
 }
 
-TEST(terminal_run, a_terminal_too_small_gets_a_one_line_notice) {
+TEST(terminal_run, a_terminal_too_small_gets_a_notice_with_the_way_out) {
     pty_terminal t(30, 8, answers::plain);
     show_title(t, "small", [&] { return t.shows("Kolikkari needs"); });
+    // Wrapped, whole, with the way out.
     EXPECT_EQ(t.row_text(0), "Kolikkari needs a terminal of") << joined(t.all_rows());
+    EXPECT_TRUE(t.shows("30 x 8.")) << joined(t.all_rows());
+    EXPECT_TRUE(t.shows("twice, quits.")) << joined(t.all_rows());
     end_title(t);
+}
+
+TEST(terminal_run, mode_13h_text_reads_as_words_on_a_wide_terminal) {
+    const std::string warning = "File allocation table overloaded.";
+    for (bool xterm : {false, true}) {
+        SCOPED_TRACE(xterm ? "double-width lines" : "one column a character");
+        pty_terminal t(columns, lines, answers::plain);
+        std::vector<std::string> e = environment(false);
+        if (xterm) e.push_back("XTERM_VERSION=XTerm(379)");
+        t.start(build_dir + "/rahvik", run_folder(xterm ? "wide-xterm" : "wide"), e);
+        ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
+        t.send(" ");
+        // On double-width lines the terminal's 100 columns hold 50 cells.
+        screen_layout layout =
+            layout_of(video_mode::mode_13h, xterm ? columns / 2 : columns, lines);
+        bool shown = false;
+        for (int waited = 0; waited < 10000 && !shown; waited += 10) {
+            t.pump(10);
+            for (int r = 0; r < 25 && !shown; ++r)
+                shown =
+                    t.row_text(layout.top + r, layout.left, 40).find(warning) != std::string::npos;
+        }
+        EXPECT_TRUE(shown) << joined(t.all_rows());
+        EXPECT_EQ(t.output.find("\x1b#6") != std::string::npos, xterm);
+        t.send("\x1b\x11");
+        ASSERT_TRUE(t.wait_for_end(10000));
+        EXPECT_EQ(t.exit_status, 0);
+        expect_given_back(t);
+    }
+}
+
+TEST(terminal_run, the_linux_console_vt100_and_dumb_get_what_they_can_show) {
+    // The Linux console: 16 colours, and of the block symbols only those its
+    // fonts have.
+    {
+        pty_terminal t(columns, lines, answers::plain);
+        t.start(build_dir + "/tauluri", run_folder("linux"),
+                {"TERM=linux", "KOLIKKARI_FRONT_END=terminal"});
+        read_until(t, [&] { return t.shows("█"); });
+        std::string others;
+        for (const std::string& row : t.all_rows())
+            for (size_t at = 0; at < row.size();) {
+                size_t length = (row[at] & 0x80) == 0 ? 1 : (row[at] & 0xE0) == 0xC0 ? 2 : 3;
+                std::string c = row.substr(at, length);
+                if (c != " " && c != "█" && c != "▀" && c != "▐" && length > 1) others += c;
+                at += length;
+            }
+        EXPECT_EQ(others, "") << joined(t.all_rows());
+        EXPECT_EQ(t.output.find("\x1b[38;"), std::string::npos) << "256 or 24-bit colours";
+        end_title(t);
+    }
+    // A VT100: ASCII, no colours, the picture in ASCII all the same.
+    {
+        pty_terminal t(columns, lines, answers::plain);
+        t.start(build_dir + "/tauluri", run_folder("vt100"),
+                {"TERM=vt100", "KOLIKKARI_FRONT_END=terminal"});
+        read_until(t, [&] { return t.shows("#") || t.shows("@") || t.shows("%"); });
+        size_t drawn = 0;
+        for (const std::string& row : t.all_rows())
+            for (char c : row) drawn += c != ' ';
+        EXPECT_GT(drawn, 300u) << joined(t.all_rows());
+        EXPECT_TRUE(std::all_of(t.output.begin(), t.output.end(), [](char c) {
+            return (c & 0x80) == 0;
+        })) << "a byte beyond ASCII";
+        // Every SGR only resets or reverses.
+        for (size_t at = t.output.find("\x1b["); at != std::string::npos;
+             at = t.output.find("\x1b[", at + 1)) {
+            size_t end = t.output.find_first_not_of("0123456789;", at + 2);
+            if (end == std::string::npos || t.output[end] != 'm') continue;
+            std::string sgr = t.output.substr(at + 2, end - at - 2);
+            EXPECT_TRUE(sgr == "" || sgr == "0" || sgr == "0;7") << "a colour: " << sgr;
+        }
+        end_title(t);
+    }
+    // A dumb terminal cannot place text: one line, and no drawing.
+    {
+        pty_terminal t(columns, lines, answers::plain);
+        t.start(build_dir + "/tauluri", run_folder("dumb"),
+                {"TERM=dumb", "KOLIKKARI_FRONT_END=terminal"});
+        ASSERT_TRUE(t.wait_for_end(10000));
+        EXPECT_EQ(t.exit_status, 1);
+        EXPECT_TRUE(t.shows("TERM=dumb")) << joined(t.all_rows());
+        EXPECT_EQ(t.output.find("\x1b[?1049h"), std::string::npos);
+    }
 }

@@ -86,8 +86,10 @@ TEST(terminal_screen, the_grid_of_each_mode_fits_the_terminal) {
         {video_mode::text, 100, 30, true, 1, 10, 2, 25},
         {video_mode::text, 80, 24, true, 1, 0, 0, 24}, // one row short: a window of rows
         {video_mode::text, 79, 25, false, 1, 0, 0, 0},
-        {video_mode::mode_13h, 80, 25, true, 2, 0, 0, 25},  // 40 columns as 80
-        {video_mode::mode_13h, 60, 25, true, 1, 10, 0, 25}, // too narrow for two: one each
+        {video_mode::mode_13h, 80, 25, true, 1, 20, 0, 25}, // one column a character: words
+        {video_mode::mode_13h, 100, 30, true, 1, 30, 2, 25},
+        {video_mode::mode_13h, 40, 25, true, 1, 0, 0, 25}, // double-width lines: 80 as 40
+        {video_mode::mode_13h, 60, 25, true, 1, 10, 0, 25},
         {video_mode::mode_13h, 39, 25, false, 1, 0, 0, 0},
         {video_mode::mode_12h, 80, 30, true, 1, 0, 0, 30},
         {video_mode::mode_12h, 80, 24, true, 1, 0, 0, 24},
@@ -146,4 +148,107 @@ TEST(terminal_screen, text_cells_are_their_unicode_characters_in_the_vga_colours
     m->cursor_visible = 0;
     compose_text_mode(*m, layout, grid);
     EXPECT_FALSE(grid.cursor_shown);
+}
+
+// The notice's text as the grid shows it, its lines joined by blanks.
+static std::string notice_text(int columns, int rows) {
+    terminal_grid grid;
+    compose_notice(grid, columns, rows, 80);
+    std::string text;
+    for (int r = 0; r < rows; ++r) {
+        std::string line;
+        for (int c = 0; c < columns; ++c) line += static_cast<char>(grid.at(r, c).character);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+    }
+    return text;
+}
+
+TEST(terminal_screen, the_size_notice_is_whole_at_every_size_down_to_20_x_5) {
+    for (int columns = 20; columns <= 100; ++columns)
+        for (int rows = 5; rows <= 12; ++rows) {
+            if (columns >= 80 && rows >= 10) continue; // no notice there
+            SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+            std::string text = notice_text(columns, rows);
+            // Whole: the need, the size, the way out, and the full stop.
+            EXPECT_NE(text.find("80 x 10"), std::string::npos) << text;
+            EXPECT_NE(text.find("Ctrl-\\ twice"), std::string::npos) << text;
+            EXPECT_EQ(text.back(), '.') << text;
+            if (columns * rows >= 200) {
+                EXPECT_NE(text.find(std::to_string(columns) + " x " + std::to_string(rows)),
+                          std::string::npos)
+                    << text;
+            }
+        }
+    EXPECT_EQ(notice_text(100, 8),
+              "Kolikkari needs a terminal of 80 x 10 or more; this one is 100 x 8. Ctrl-Alt-Q, "
+              "or Ctrl-\\ twice, quits.");
+}
+
+TEST(terminal_screen, term_and_the_locale_say_what_the_terminal_shows) {
+    const struct {
+        const char *colorterm, *term, *codeset;
+        bool usable;
+        color_depth depth;
+        character_set characters;
+        bool console_font;
+    } cases[] = {
+        {"truecolor", "xterm-256color", "UTF-8", true, color_depth::direct, character_set::unicode,
+         false},
+        {nullptr, "xterm-256color", "ANSI_X3.4-1968", true, color_depth::indexed_256,
+         character_set::unicode, false}, // the C locale names no set
+        {nullptr, "linux", "UTF-8", true, color_depth::standard_16, character_set::unicode, true},
+        {nullptr, "vt100", "UTF-8", true, color_depth::monochrome, character_set::ascii, false},
+        {nullptr, "vt220", "ISO-8859-1", true, color_depth::monochrome, character_set::ascii,
+         false},
+        {nullptr, "xterm", "ISO-8859-15", true, color_depth::standard_16,
+         character_set::locale_bytes, false},
+        {nullptr, "dumb", "UTF-8", false, color_depth::direct, character_set::unicode, false},
+        {nullptr, "xterm", "NO-SUCH-SET", false, color_depth::direct, character_set::unicode,
+         false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + c.codeset);
+        terminal_kind kind;
+        std::string reason;
+        ASSERT_EQ(terminal_kind_of(c.colorterm, c.term, c.codeset, &kind, &reason), c.usable);
+        if (!c.usable) {
+            EXPECT_NE(reason, "");
+            EXPECT_EQ(reason.find('\n'), std::string::npos) << "one line";
+            continue;
+        }
+        EXPECT_EQ(kind.depth, c.depth);
+        EXPECT_EQ(kind.characters, c.characters);
+        EXPECT_EQ(kind.console_font, c.console_font);
+    }
+}
+
+static std::string shown_as(const char* term, const char* codeset, const std::u32string& text) {
+    terminal_kind kind;
+    std::string reason;
+    EXPECT_TRUE(terminal_kind_of(nullptr, term, codeset, &kind, &reason)) << reason;
+    use_characters(kind);
+    std::string out;
+    for (char32_t c : text) append_character(out, c);
+    use_characters(terminal_kind{});
+    return out;
+}
+
+TEST(terminal_screen, characters_go_out_in_the_terminals_own_set) {
+    EXPECT_EQ(shown_as("xterm", "UTF-8", U"ä═█"), "ä═█");
+    EXPECT_EQ(shown_as("xterm", "ISO-8859-1", U"Hyvää päivää ═█"), "Hyv\xe4\xe4 p\xe4iv\xe4\xe4 -#")
+        << "the locale's own bytes, a stand-in where it has none";
+    EXPECT_EQ(shown_as("vt100", "UTF-8", U"Hyvää ╔═╗│▀€"), "Hyvaa +-+|-?");
+}
+
+TEST(terminal_screen, colours_keep_their_hue_in_256_and_16) {
+    // The title's sky: dark navies, which the cube has only as 17 (0, 0, 95)
+    // and 18 (0, 0, 135); the greys of the same lightness are no sky.
+    for (uint32_t navy : {0x0E1632u, 0x121A33u, 0x080E28u, 0x102B68u})
+        EXPECT_TRUE(nearest_256(navy) == 17 || nearest_256(navy) == 18) << std::hex << navy;
+    EXPECT_EQ(nearest_256(0x080808), 232) << "a grey stays grey";
+    EXPECT_EQ(nearest_256(0x000000), 16);
+    EXPECT_EQ(nearest_256(0xFFFF55), 227) << "yellow: 255, 255, 95";
+    EXPECT_EQ(nearest_16(0x102B68), 4) << "the terminal's blue";
+    EXPECT_EQ(nearest_16(0xAAAAAA), 7);
 }

@@ -1,11 +1,11 @@
 // Pictures written by giflib's encoder, shown by show_picture into the frame
 // buffer and by giflib itself: every visible pixel must agree.
-#include <cstring>
 #include <fstream>
 #include <gif_lib.h>
 #include <iterator>
 #include <random>
 
+#include "giflib_memory.h"
 #include "viewer_fixture.h"
 
 using differential = viewer_test;
@@ -70,23 +70,11 @@ static std::string encode(const picture_case& c, const std::vector<uint8_t>& pix
     return out;
 }
 
-struct reader_state {
-    const std::string* bytes;
-    size_t at;
-};
-static int read_from_string(GifFileType* gif, GifByteType* bytes, int n) {
-    auto* s = static_cast<reader_state*>(gif->UserData);
-    int got = static_cast<int>(std::min<size_t>(n, s->bytes->size() - s->at));
-    std::memcpy(bytes, s->bytes->data() + s->at, got);
-    s->at += got;
-    return got;
-}
-
 // giflib's own reading of the first image, in rows top to bottom.
 static std::vector<uint8_t> reference(const std::string& bytes) {
-    reader_state state{&bytes, 0};
+    giflib_memory reader{&bytes};
     int error = 0;
-    GifFileType* gif = DGifOpen(&state, read_from_string, &error);
+    GifFileType* gif = DGifOpen(&reader, read_from_memory, &error);
     EXPECT_NE(gif, nullptr);
     EXPECT_EQ(DGifSlurp(gif), GIF_OK);
     const SavedImage& image = gif->SavedImages[0];
@@ -164,9 +152,16 @@ static void expected_screen(const picture_case& c, const std::vector<uint8_t>& i
 TEST_F(differential, giflib_pictures_decode_to_the_same_pixels) {
     std::mt19937 random(20020101);
     std::vector<picture_case> cases = {
-        {0, 0, 320, 200, 8, false, false, false}, {0, 0, 320, 200, 8, true, true, false},
-        {0, 0, 320, 200, 1, true, false, true},   {0, 0, 400, 260, 4, false, true, true},
-        {0, 0, 400, 260, 6, true, false, false},  {0, 0, 1, 1, 1, false, false, false},
+        {0, 0, 320, 200, 8, false, false, false},
+        {0, 0, 320, 200, 8, true, true, false},
+        {0, 0, 320, 200, 1, true, false, true},
+        {0, 0, 400, 260, 4, false, true, true},
+        {0, 0, 400, 260, 6, true, false, false},
+        {0, 0, 1, 1, 1, false, false, false},
+        // More pixels before the bottom than the decoder keeps as the
+        // strings' source: older strings come back through the table.
+        {0, 0, 1400, 220, 8, false, false, true},
+        {0, 0, 1100, 230, 8, true, false, false},
     };
     for (int i = 0; i < 60; ++i) {
         auto pick = [&](int low, int high) {
@@ -227,4 +222,39 @@ TEST_F(differential, a_go_encoded_file_without_a_leading_clear_code_shows_what_g
             differ += pixel(x, y) != want;
         }
     EXPECT_EQ(differ, 0);
+}
+
+// An encoder that never clears: the table fills at the start, one entry is
+// used on and on, and entries not used since they were made come last, long
+// after the pixels they were decoded from have left the ones the decoder
+// keeps as the strings' source. The screen must show what giflib reads.
+TEST_F(differential, strings_decoded_long_before_show_what_giflib_reads) {
+    std::vector<int> values = {256};
+    // Roots 0, 1, 2, ...: entry 258 + j is j followed by j + 1, up to 4094.
+    for (int j = 0; j < 3838; ++j) values.push_back(j % 256);
+    // 209700 pixels of entry 258, then entries 300 to 399 once each at
+    // columns 138 to 337 of row 194, then on past the bottom.
+    for (int k = 0; k < 104850; ++k) values.push_back(258);
+    for (int e = 300; e < 400; ++e) values.push_back(e);
+    for (int k = 0; k < 5000; ++k) values.push_back(258);
+    values.push_back(257);
+    test_gif g;
+    g.table_bits = 7;
+    g.min_code_size = 8;
+    g.width = 1100, g.height = 203;
+    g.screen_width = 1100, g.screen_height = 203;
+    g.codes = with_widths(8, values);
+    std::string bytes = pack(g);
+    std::vector<uint8_t> image = reference(bytes);
+    ASSERT_EQ(image.size(), 1100u * 203u);
+    ASSERT_EQ(image[194 * 1100 + 138], 300 - 258) << "entry 300 where it is meant to be";
+    decode(bytes);
+    int differ = 0, first = -1;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (pixel(x, y) != image[y * 1100 + x]) {
+                if (first < 0) first = y * 320 + x;
+                ++differ;
+            }
+    EXPECT_EQ(differ, 0) << "first at " << first % 320 << "," << first / 320;
 }

@@ -195,21 +195,41 @@ TEST_F(lzw_decoder, a_table_code_right_after_a_clear_code_stops_decoding) {
     }
 }
 
-TEST_F(lzw_decoder, a_chain_longer_than_the_stack_stops_without_writing_past_it) {
-    // Streams cannot build a cycle once a table code after a clear code stops
-    // decoding, so the table is planted: 6 and 7 lead back to each other. The
-    // root 1 first, as the data must start.
-    read_header(pack(row_picture(8, {{1, 3}, {7, 3}, {5, 3}})));
+// Streams cannot build a cycle once a table code after a clear code stops
+// decoding, so the table is planted: 6 and 7 lead back to each other, 6
+// ending in pixel 1 and 7 in pixel 2, and 7 says it starts nowhere in the
+// pixels decoded. The root 1 first, as the data must start, then code 7.
+static void decode_planted(viewer_test& t, int length_of_7, const std::vector<lzw_code>& codes) {
+    t.read_header(pack(codes_only([&] {
+        test_gif g;
+        g.table_bits = 1;
+        g.width = 320, g.height = 200;
+        g.codes = codes;
+        return g;
+    }())));
     set_screen_mode(video_mode::mode_13h);
     set_video_segment(0xA000);
-    std::fill(std::begin(m->frame_buffer), std::end(m->frame_buffer), marker);
+    std::fill(std::begin(t.m->frame_buffer), std::end(t.m->frame_buffer), marker);
     prepare_decoder();
-    prefix_table[6] = 7, suffix_table[6] = 1;
+    prefix_table[6] = 7, suffix_table[6] = 1, string_places[6] = {-1, 16};
     prefix_table[7] = 6, suffix_table[7] = 2;
+    string_places[7] = {-1, static_cast<uint16_t>(length_of_7)};
     next_free_code = 8;
     run_decoder();
-    EXPECT_EQ(stack_depth, pixel_stack_size) << "filled to its last entry, not beyond";
-    EXPECT_EQ(pixels(10, 20, 2), (std::vector<int>{1, marker}))
-        << "nothing of that string is written";
+}
+
+TEST_F(lzw_decoder, a_chain_longer_than_any_string_stops_without_writing_past_anything) {
+    decode_planted(*this, longest_string + 1, {{1, 3}, {7, 3}, {5, 3}});
+    EXPECT_EQ(pixels(0, 0, 2), (std::vector<int>{1, marker})) << "nothing of that string";
     EXPECT_EQ(count(marker), 64000 - 1);
+    close_all_files();
+
+    // As long as a string can be: the cycle is followed back for as many
+    // steps as the string has pixels and no further, the last pixel from 7
+    // and the first the code the walk ends at. Entry 8 makes the end code 4 bits.
+    decode_planted(*this, longest_string, {{1, 3}, {7, 3}, {5, 4}});
+    EXPECT_EQ(pixels(0, 0, 2), (std::vector<int>{1, 6}));
+    for (int i = 1; i < longest_string; ++i)
+        ASSERT_EQ(m->frame_buffer[1 + i], i % 2 ? 2 : 1) << "pixel " << i << " of the string";
+    EXPECT_EQ(count(marker), 64000 - 1 - longest_string);
 }

@@ -3,11 +3,15 @@
 # The window as a desktop program: on a 3840 x 2160 screen it opens at a whole
 # multiple of 640 x 480, with the coin icon and a minimum size of 640 x 480;
 # Print Screen saves the screen as the PC holds it and as the window shows it
-# into the pictures folder that user-dirs.dirs names (else ~/Pictures); full
-# screen at start and Alt-Enter cover the whole display even without a window
-# manager, and Alt-Enter again brings the window back.
+# into the pictures folder that user-dirs.dirs names (else ~/Pictures),
+# Ctrl-F5 the first alone and Alt-F5 the second, and a note on the picture
+# says where for two seconds (and is in no screenshot); full screen at start
+# and Alt-Enter cover the whole display even without a window manager, with
+# the picture drawn at once, and Alt-Enter again brings the window back; the
+# size and full-screen state are remembered for the next start.
 set -euo pipefail
 build=$1 run=$2
+tools=$build/tests/window
 rm -rf "$run" && mkdir -p "$run"
 . "$(dirname "$0")/window_steps.sh"
 
@@ -110,15 +114,75 @@ start_rahvik "$run/shot-plain" HOME="$home" XDG_CONFIG_HOME="$home/nowhere"
 shoot "$home/Pictures/Kolikkari"
 stop_rahvik
 
+# yellow_in FILE: the pixels of the note's yellow (the VGA's FFFF55) at the
+# bottom left of a 640 x 480 picture, where the note goes.
+yellow_in() {
+    convert "$1" -crop 400x40+0+440 +repage -fill black +opaque '#FFFF55' -fill white \
+        -opaque '#FFFF55' -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# lines_within COUNT: waits up to five seconds for COUNT lines on standard error.
+lines_within() {
+    for _ in $(seq 50); do
+        [ "$(wc -l <stderr.txt)" -ge "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "rahvik should have written $1 lines to standard error: $(cat stderr.txt)"
+}
+
+folder=$home/Pictures/Kolikkari
+rm -rf "$folder"
+start_rahvik "$run/shot-keys" HOME="$home" XDG_CONFIG_HOME="$home/nowhere"
+import -window "$window" "$run/before-note.png"
+[ "$(yellow_in "$run/before-note.png")" -eq 0 ] || fail "the warning has the note's yellow already"
+xdotool windowfocus --sync "$window" key ctrl+F5
+lines_within 1
+# The note comes with the next frame after the line.
+for _ in $(seq 20); do
+    import -window "$window" "$run/note.png"
+    [ "$(yellow_in "$run/note.png")" -gt 100 ] && break
+    sleep 0.05
+done
+pc=$(ls "$folder"/*-pc.png 2>/dev/null) || true
+[ -n "$pc" ] && [ -z "$(ls "$folder"/*-window.png 2>/dev/null)" ] ||
+    fail "Ctrl-F5 should save the PC's picture alone: $(ls "$folder")"
+[ "$(cat stderr.txt)" = "rahvik: screenshot saved as $pc (320 x 200)" ] ||
+    fail "Ctrl-F5 should name its picture in one line: $(cat stderr.txt)"
+[ "$(yellow_in "$run/note.png")" -gt 100 ] || fail "no note on the window after Ctrl-F5"
+# Within the note's two seconds: the window's picture is saved without it.
+xdotool key alt+F5
+lines_within 2
+seen=$(ls "$folder"/*-window.png 2>/dev/null) || true
+[ -n "$seen" ] && [ "$(ls "$folder" | wc -l)" -eq 2 ] ||
+    fail "Alt-F5 should save the window's picture alone: $(ls "$folder")"
+grep -qxF "rahvik: screenshot saved as $seen (640 x 480)" stderr.txt ||
+    fail "Alt-F5 should name its picture in one line: $(cat stderr.txt)"
+[ "$(yellow_in "$seen")" -eq 0 ] || fail "the note went into the window's picture"
+sleep 2.5
+import -window "$window" "$run/after-note.png"
+[ "$(yellow_in "$run/after-note.png")" -eq 0 ] || fail "the note stayed after two seconds"
+stop_rahvik
+
 # ---------------------------------------------------------------- full screen
 
 start_rahvik "$run/fullscreen" KOLIKKARI_FULLSCREEN=1
 expect_size 1280 1024 "KOLIKKARI_FULLSCREEN=1"
 stop_rahvik
 
+# On the title, which does not change while it waits for a key: the picture
+# must be drawn at once at the new size, with no change to bring it.
+mkdir -p "$run/expected" "$run/title" "$run/alt-enter"
+cp "$build/rahvik.gif" "$run/title/"
+cp "$build/rahvik.gif" "$run/alt-enter/"
+(cd "$run/title" && "$build/kolikkari-drive" --shots "$run/expected" \
+    "$(dirname "$0")/../scenarios/tauluri_title.drive" "$build/tauluri" </dev/null >/dev/null)
 start_rahvik "$run/alt-enter"
+shows_screen "$run/expected/title.png" "$run/title-window.png" 10 ||
+    fail "the window never showed the title: $verdict"
 xdotool windowfocus --sync "$window" key alt+Return
 expect_size 1280 1024 "after Alt-Enter"
+shows_screen "$run/expected/title.png" "$run/title-full.png" "$at_once" ||
+    fail "in full screen the title was not drawn within $at_once s: $verdict"
 xdotool key alt+Return
 expect_size 640 480 "after Alt-Enter twice"
 stop_rahvik
@@ -131,3 +195,34 @@ start_rahvik "$run/unknown-setting" KOLIKKARI_SCALE=blurry
 stop_rahvik
 [ "$(cat stderr.txt)" = "rahvik: KOLIKKARI_SCALE=blurry is not known (sharp or smooth); it is ignored" ] ||
     fail "an unknown scaling should be named in one line; rahvik wrote: $(cat stderr.txt)"
+
+# ---------------------------------------------------------------- remembered
+
+config=$run/remember-config
+start_rahvik "$run/remember-1" XDG_CONFIG_HOME="$config"
+xdotool windowsize --sync "$window" 800 600
+expect_size 800 600 "after resizing"
+stop_rahvik
+[ "$(cat "$config/kolikkari/window.conf")" = $'width=800\nheight=600\nfullscreen=0' ] ||
+    fail "the size was not remembered: $(cat "$config/kolikkari/window.conf" 2>&1)"
+start_rahvik "$run/remember-2" XDG_CONFIG_HOME="$config"
+expect_size 800 600 "at the next start"
+xdotool windowfocus --sync "$window" key alt+Return
+expect_size 1280 1024 "after Alt-Enter"
+stop_rahvik
+start_rahvik "$run/remember-3" XDG_CONFIG_HOME="$config"
+expect_size 1280 1024 "at the start after leaving in full screen"
+xdotool windowfocus --sync "$window" key alt+Return
+expect_size 800 600 "after Alt-Enter from the remembered full screen"
+stop_rahvik
+
+# Not believed: a size no window has, and a file that is a FIFO (never waited on).
+printf 'width=99999\nheight=600\nfullscreen=0\n' >"$config/kolikkari/window.conf"
+start_rahvik "$run/remember-bad" XDG_CONFIG_HOME="$config"
+expect_size 640 480 "with a remembered width of 99999"
+stop_rahvik
+rm "$config/kolikkari/window.conf"
+mkfifo "$config/kolikkari/window.conf"
+start_rahvik "$run/remember-fifo" XDG_CONFIG_HOME="$config"
+expect_size 640 480 "with window.conf a FIFO"
+stop_rahvik

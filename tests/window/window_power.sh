@@ -90,7 +90,7 @@ expect_all_ended() {
     return 0
 }
 
-# Switches off by $1 (close, TERM, INT or ctrl-alt-q, the window's own key) and checks that rahvik ends with 0
+# Switches off by $1 (close, TERM, INT, ctrl-alt-q or ctrl-break-twice, the window's own keys) and checks that rahvik ends with 0
 # within two seconds, that what it ran ended with 0 (interpreter.log holds
 # the interpreter's exit codes, $2 of them) and that nothing is left.
 switch_off() {
@@ -99,6 +99,7 @@ switch_off() {
     case "$how" in
     close) "$tools/close_window_request" "$window" ;;
     ctrl-alt-q) xdotool windowfocus --sync "$window" key ctrl+alt+q ;;
+    ctrl-break-twice) xdotool windowfocus --sync "$window" key ctrl+Pause ctrl+Pause ;;
     *) kill "-$how" "$rahvik" ;;
     esac
     expect_all_ended "$how" "$left"
@@ -126,7 +127,7 @@ done
 # ---------------------------------------------------------------- while the calculator runs
 
 # No picture: the viewer ends at once and the calculator shows its warning.
-for how in close TERM INT ctrl-alt-q; do
+for how in close TERM INT ctrl-alt-q ctrl-break-twice; do
     start_rahvik "$run/calculator-$how"
     for _ in $(seq 100); do
         [ -s interpreter.log ] && break

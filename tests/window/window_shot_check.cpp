@@ -13,53 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <png.h>
 #include <string>
-#include <vector>
 
-struct rgb_image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb; // three bytes a pixel, row by row
-
-    unsigned long at(int x, int y) const {
-        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-        return static_cast<unsigned long>(p[0]) << 16 | p[1] << 8 | p[2];
-    }
-};
-
-// Any PNG as 8-bit RGB: palettes expanded, grey widened, alpha dropped.
-static bool read_rgb(const char* path, rgb_image* image) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_gray_to_rgb(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    image->width = static_cast<int>(png_get_image_width(png, info));
-    image->height = static_cast<int>(png_get_image_height(png, info));
-    if (png_get_rowbytes(png, info) != static_cast<size_t>(image->width) * 3)
-        longjmp(png_jmpbuf(png), 1);
-    image->rgb.resize(static_cast<size_t>(image->width) * image->height * 3);
-    std::vector<png_bytep> rows(image->height);
-    for (int y = 0; y < image->height; ++y)
-        rows[y] = &image->rgb[static_cast<size_t>(y) * image->width * 3];
-    png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    return true;
-}
+#include "png_read.h"
 
 // The picture pixels that window pixels first to first + 1 (of span) cover.
 static void covered(int first, int span, int picture, int* low, int* high) {
@@ -72,7 +28,7 @@ static void covered(int first, int span, int picture, int* low, int* high) {
 
 // True when colour lies, in each channel, between the colours of picture
 // pixels x0 to x1, y0 to y1 (allowing one step of rounding).
-static bool blend_of(const rgb_image& picture, int x0, int x1, int y0, int y1,
+static bool blend_of(const rgb_picture& picture, int x0, int x1, int y0, int y1,
                      unsigned long colour) {
     x0 = x0 > 0 ? x0 - 1 : 0;
     y0 = y0 > 0 ? y0 - 1 : 0;
@@ -96,16 +52,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: window_shot_check EXPECTED.png SHOT.png [ROW COLUMN]\n");
         return 2;
     }
-    rgb_image expected, shot;
+    rgb_picture expected, shot;
     if (std::strcmp(argv[1], "blank-text") == 0) {
         expected.width = 720;
         expected.height = 400;
         expected.rgb.assign(720 * 400 * 3, 0);
-    } else if (!read_rgb(argv[1], &expected)) {
+    } else if (!read_rgb_png(argv[1], &expected)) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 2;
     }
-    if (!read_rgb(argv[2], &shot)) {
+    if (!read_rgb_png(argv[2], &shot)) {
         std::fprintf(stderr, "cannot read %s\n", argv[2]);
         return 2;
     }

@@ -2,6 +2,11 @@
 # nonzero where it did not come about, so that the caller fails with its own
 # message and exit code.
 
+# What must show "at once" gets a second, under the sanitizers (several times
+# slower on every frame) ten.
+at_once=1
+[ -n "${ASAN_OPTIONS:-}${TSAN_OPTIONS:-}" ] && at_once=10
+
 # start_display GEOMETRY FILE: a further virtual X server (GEOMETRY like
 # 640x480x24), its pid in $server, its display number written to FILE; waits
 # up to five seconds for the number.

@@ -2,7 +2,9 @@
 # with_display.sh COMMAND [ARGUMENTS...]
 # Runs COMMAND with DISPLAY set to a virtual X server of its own (1280 x 1024,
 # 24-bit colour, no window manager), which Xvfb picks a free number for, and
-# stops the server afterwards. The exit code is COMMAND's.
+# stops the server afterwards. The window remembers its size in the config
+# folder: XDG_CONFIG_HOME is a fresh folder of the run's, so that no test
+# reads or writes the user's. The exit code is COMMAND's.
 set -euo pipefail
 folder=$(mktemp -d)
 server=
@@ -30,6 +32,8 @@ if [ ! -s "$folder/display" ]; then
 fi
 export DISPLAY=":$(head -n 1 "$folder/display")"
 unset WAYLAND_DISPLAY
+mkdir "$folder/config"
+export XDG_CONFIG_HOME=$folder/config
 status=0
 "$@" || status=$?
 exit "$status"

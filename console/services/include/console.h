@@ -72,6 +72,8 @@ void beep();
 
 void run_program(const text& command_line);
 [[noreturn]] void end_program();
-void open_binary(const text& name, int file_number);
+// A missing file is created empty, unless create_missing is false (a file the
+// user named, which "File not found" then reports).
+void open_binary(const text& name, int file_number, bool create_missing = true);
 void read_bytes(int file_number, text& t);
 int16_t read_word(int file_number);
