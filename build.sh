@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Kolikkari's two set-up commands on a Debian machine:
+# Kolikkari's set-up commands on a Debian machine:
 #   ./build.sh run    install what is missing, build, start rahvik
+#   ./build.sh web    install what is missing, build the page (one HTML file)
 #   ./build.sh test   install what is missing, build, run every test, then
 #                     build and run them again with the sanitizers
 #   ./build.sh test ARGS...   the quick loop: ARGS go to ctest (-L fast,
@@ -46,14 +47,27 @@ build() {
     cmake --build build -j "$jobs"
 }
 
+# The native build's font tables and title picture go into the page.
+build_page() {
+    [ -f build/CMakeCache.txt ] ||
+        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLIKKARI_TESTS=OFF
+    cmake --build build --target title_picture console_machine
+    tools/build_page.sh build
+}
+
 case "${1:-}" in
+web)
+    install_missing "${run_packages[@]}" "${web_packages[@]}"
+    build_page
+    echo "The page: $PWD/build/web/kolikkari.html (open it, or put it on any static host)"
+    ;;
 run)
     install_missing "${run_packages[@]}"
     build -DKOLIKKARI_TESTS=OFF
     cd build && exec ./rahvik
     ;;
 test)
-    install_missing "${run_packages[@]}" "${test_packages[@]}"
+    install_missing "${run_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
     build -DKOLIKKARI_TESTS=ON
     shift
     (cd build && ctest --output-on-failure -j "$jobs" "$@")
@@ -74,7 +88,7 @@ test)
     exit "$status"
     ;;
 *)
-    echo "usage: ./build.sh run | test" >&2
+    echo "usage: ./build.sh run | web | test" >&2
     exit 2
     ;;
 esac

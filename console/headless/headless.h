@@ -46,3 +46,10 @@ struct headless_machine {
     void power_off();
     ~headless_machine();
 };
+
+#ifdef __EMSCRIPTEN__
+// In the page the programs are routines of the page's module: the driver's
+// test build names them before it starts one (headless_web.cpp).
+using page_program_main = int (*)(int, char**);
+void add_page_program(const char* name, page_program_main main);
+#endif

@@ -119,6 +119,8 @@ struct machine {
 // (nullptr) a descriptor that is not a block of this build, or a block whose
 // video mode or clock source is none of the known ones.
 machine* create_machine(clock_source clock, int* fd);
+// Fills a zeroed block as the PC is at power-on (create_machine does it).
+void power_on(machine& m, clock_source clock);
 machine* attach_machine(int fd);
 
 // Opens /dev/null on each of the descriptors 0 to 2 that is closed.

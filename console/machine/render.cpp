@@ -62,7 +62,9 @@ struct glyph_key {
     bool operator==(const glyph_key&) const = default;
 };
 struct glyph_hash {
-    size_t operator()(const glyph_key& k) const { return k.upper * 31 ^ k.lower; }
+    size_t operator()(const glyph_key& k) const {
+        return static_cast<size_t>(k.upper * 31 ^ k.lower);
+    }
 };
 
 // Glyph to code, preferring printable ASCII, then the rest of the upper half,
@@ -184,7 +186,8 @@ bool screen_contains(const machine& m, const std::string& text) {
     if (wanted.size() > static_cast<size_t>(g.columns)) return false;
     std::string line(static_cast<size_t>(g.columns), ' ');
     // A graphics row without a dot reads as blanks: only blanks match there.
-    bool blanks = wanted.find_first_not_of(static_cast<char>(same[' '])) == std::string::npos;
+    bool blanks = wanted.find_first_not_of(static_cast<char>(same[static_cast<uint8_t>(' ')])) ==
+                  std::string::npos;
     for (int row = 0; row < g.rows; ++row) {
         if (!row_codes(m, g, row, reinterpret_cast<uint8_t*>(line.data()))) {
             if (blanks) return true;

@@ -129,3 +129,7 @@ constexpr uint32_t hundredths_of_ticks(uint64_t ticks) {
 constexpr double seconds_of_ticks(uint64_t ticks) {
     return static_cast<double>(ticks * pit_counts_per_tick) / static_cast<double>(pit_hz);
 }
+
+// The BIOS bell: a square tone of the timer's rate divided by 1331, for a quarter second.
+constexpr int bell_hz = static_cast<int>(pit_hz / 1331);
+constexpr int bell_ms = 250;

@@ -24,8 +24,18 @@ struct open_file {
 };
 constexpr size_t read_ahead_size = 65536;
 constexpr int file_numbers = 256; // 1 to 255 are usable
-static open_file files[file_numbers];
-static int highest_open = 0; // no number above it is open
+// The running program's table, and one for a child run in the same process
+// (the page) while the program's own are set aside.
+struct file_table {
+    open_file files[file_numbers];
+    int highest_open = 0; // no number above it is open
+};
+constexpr int file_table_count = 2;
+static file_table file_tables[file_table_count];
+static int file_table_in_use = 0;
+static file_table& table() {
+    return file_tables[file_table_in_use];
+}
 
 // The message of a refused open or read, from the system's reason.
 static const char* access_message(int error) {
@@ -79,8 +89,8 @@ static int open_regular(const char* name) {
     int handle = open_with_fallbacks(name);
     if (handle < 0) return -1;
     struct stat opened;
-    if (fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        opened.st_dev != looked.st_dev || opened.st_ino != looked.st_ino) {
+    if (fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != looked.st_dev ||
+        opened.st_ino != looked.st_ino) {
         close(handle);
         errno = EISDIR;
         return -1;
@@ -92,7 +102,7 @@ void open_binary(const text& name, int file_number, bool create_missing) {
     if (file_number == -1) fail("Illegal function call");
     if (name.empty() || name.find('\0') != text::npos || file_number < 1 || file_number > 255)
         fail("Bad file name or number");
-    open_file& file = files[file_number];
+    open_file& file = table().files[file_number];
     if (file.handle >= 0) fail("File already open");
 
     int handle = open_regular(name.c_str());
@@ -109,14 +119,14 @@ void open_binary(const text& name, int file_number, bool create_missing) {
     if (handle < 0) fail("Too many files");
     file.handle = handle;
     file.position = 0;
-    highest_open = std::max(highest_open, file_number);
+    table().highest_open = std::max(table().highest_open, file_number);
 }
 
 // Fills n bytes from the read position; what the file does not have is zero.
 static void read_into(int file_number, char* bytes, size_t n) {
-    if (file_number < 1 || file_number > 255 || files[file_number].handle < 0)
+    if (file_number < 1 || file_number > 255 || table().files[file_number].handle < 0)
         fail("Bad file name or number");
-    open_file& file = files[file_number];
+    open_file& file = table().files[file_number];
     // A read marks the pixels stored since the last one as shown.
     mark_pending_change();
     size_t got = 0;
@@ -159,13 +169,24 @@ int16_t read_word(int file_number) {
 
 void close_all_files() {
     mark_pending_change(); // the program's end is the last chance to show its stores
-    for (int number = 1; number <= highest_open; ++number)
-        if (open_file& file = files[number]; file.handle >= 0) {
+    for (int number = 1; number <= table().highest_open; ++number)
+        if (open_file& file = table().files[number]; file.handle >= 0) {
             close(file.handle);
             file.handle = -1;
             file.position = 0;
             file.ahead_start = 0;
             file.ahead_length = 0;
         }
-    highest_open = 0;
+    table().highest_open = 0;
+}
+
+bool set_files_aside() {
+    if (file_table_in_use + 1 >= file_table_count) return false;
+    ++file_table_in_use;
+    return true;
+}
+
+void bring_files_back() {
+    close_all_files();
+    if (file_table_in_use > 0) --file_table_in_use;
 }

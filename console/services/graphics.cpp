@@ -13,6 +13,16 @@ static int16_t graphics_x = 0;
 static int16_t graphics_y = 0;
 static uint16_t video_segment = 0;
 
+graphics_state current_graphics_state() {
+    return {graphics_x, graphics_y, video_segment};
+}
+
+void set_graphics_state(const graphics_state& s) {
+    graphics_x = s.x;
+    graphics_y = s.y;
+    video_segment = s.video_segment;
+}
+
 void reset_graphics_state() {
     mode_geometry g = geometry_of(screen.mode);
     graphics_x = static_cast<int16_t>(g.width / 2);

@@ -57,6 +57,11 @@ void join_machine(machine* m, int parent_slot, const char* name) {
     set_process_state(process_state::running);
 }
 
+void set_program_place(int program_slot_number, const char* name) {
+    slot = program_slot_number;
+    std::snprintf(module, sizeof module, "%-8.8s", name);
+}
+
 void set_front_end_stop(void (*stop)()) {
     front_end_stop = stop;
 }

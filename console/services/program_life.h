@@ -21,6 +21,8 @@ void check_owner();
 void join_machine(machine* m, int parent_slot, const char* module_name);
 int program_slot();
 const char* module_name();
+// Back to the slot and name of a program after a child that ran in this process.
+void set_program_place(int slot, const char* module_name);
 void set_process_state(process_state state);
 
 // Marks a visible change of the machine, for the front ends and the idle rule.

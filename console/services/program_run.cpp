@@ -83,3 +83,25 @@ void report_error(const console_error& error) {
     error_ending = true;
     end_program();
 }
+
+// ---------------------------------------------------------------- a child in this process
+
+bool set_program_aside(program_aside& saved) {
+    if (!set_files_aside()) return false;
+    saved.screen = screen;
+    saved.graphics = current_graphics_state();
+    saved.startup_mode = startup_mode;
+    saved.error_ending = error_ending;
+    saved.slot = program_slot();
+    std::snprintf(saved.module, sizeof saved.module, "%s", module_name());
+    return true;
+}
+
+void bring_program_back(const program_aside& saved) {
+    bring_files_back();
+    screen = saved.screen;
+    set_graphics_state(saved.graphics);
+    startup_mode = saved.startup_mode;
+    error_ending = saved.error_ending;
+    set_program_place(saved.slot, saved.module);
+}

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 
 // Timer divisor 1331, as the BIOS bell.
-constexpr int beep_hz = static_cast<int>(pit_hz / 1331);
+constexpr int beep_hz = bell_hz;
 constexpr int16_t beep_level = 6000;
 constexpr uint32_t beeps_queued_at_most = 2;
 constexpr uint64_t audio_linger_ms = 1000;

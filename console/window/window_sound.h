@@ -7,7 +7,7 @@
 #include "machine.h"
 
 constexpr int audio_rate = 22050;
-constexpr int beep_samples = audio_rate / 4; // a quarter second
+constexpr int beep_samples = audio_rate * bell_ms / 1000;
 
 // Owned by the display thread alone: the device is opened on the first beep
 // and closed again after a second of quiet, because an idle device still runs

@@ -7,6 +7,8 @@
 #   # picture: title | none               (default title: the built rahvik.gif)
 #   # picture-mode: read-only             (the picture is not writable)
 #   # expect-exit: N                      (kolikkari-drive's own exit code, default 0)
+# KOLIKKARI_DRIVER, when set, runs in place of the build's kolikkari-drive
+# (tools/web_drive: the same script in the page).
 # Any other "# word:" in the header, a key given twice, a value not listed
 # above, or one of these keys after the first command is refused with exit
 # code 2: a mistyped header must not run a different scenario unseen.
@@ -61,7 +63,8 @@ rm -rf "$run" && mkdir -p "$run" && cd "$run"
 [ "${header[picture-mode]:-}" = read-only ] && [ -e rahvik.gif ] && chmod a-w rahvik.gif
 
 status=0
-"$build/kolikkari-drive" --shots "$run" "$script" "$build/$program" </dev/null || status=$?
+"${KOLIKKARI_DRIVER:-$build/kolikkari-drive}" --shots "$run" "$script" "$build/$program" </dev/null ||
+    status=$?
 if [ "$status" -ne "$expect" ]; then
     echo "kolikkari-drive exited with $status, expected $expect" >&2
     exit 1

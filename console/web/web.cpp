@@ -1,0 +1,197 @@
+// The page's front end. The program and the page share one thread: the page
+// looks at the machine whenever the program gives the browser its turn (a
+// wait), asks for an animation frame only when the change counter has moved,
+// and draws in that frame. Keys arrive between the program's turns and go
+// straight into the key ring. The page's script (page.html) calls the
+// functions below by name.
+#include "web.h"
+
+#include <cstring>
+#include <emscripten.h>
+#include <string>
+#include <vector>
+
+#include "palette.h"
+#include "render.h"
+#include "web_keys.h"
+#include "window_geometry.h"
+#include "window_icon.h"
+
+struct page_display {
+    machine* m = nullptr;
+    uint32_t drawn_change = 0; // the change count the canvas shows
+    bool drawn_once = false;
+    uint32_t heard_beeps = 0;
+    screen_image image;
+    std::vector<uint8_t> shown; // the colour indices the canvas shows, row by row
+    uint8_t shown_palette[256][3] = {};
+    std::vector<uint8_t> rgba;             // the picture as the canvas takes it
+    int changed_top = 0, changed_rows = 0; // the rows the last render changed
+    int layout[4] = {};                    // the canvas's place: x, y, width, height
+};
+static page_display page;
+
+// ---------------------------------------------------------------- the page's calls
+
+extern "C" {
+
+// Whether the screen has changed since it was last drawn.
+EMSCRIPTEN_KEEPALIVE int web_screen_changed() {
+    if (!page.m) return 0;
+    return !page.drawn_once || page.m->change_count.load() != page.drawn_change;
+}
+
+// Renders the screen; the picture is then at web_pixels, web_width x
+// web_height, and only rows web_changed_top to that plus web_changed_rows
+// differ from the last render (a bar that grows, a line that blinks): only
+// they are converted and put on the canvas.
+EMSCRIPTEN_KEEPALIVE void web_render() {
+    if (!page.m) return;
+    page.drawn_change = page.m->change_count.load();
+    page.drawn_once = true;
+    render_screen(*page.m, page.image);
+    const screen_image& image = page.image;
+    size_t width = static_cast<size_t>(image.width), n = image.pixels.size();
+    bool whole = page.shown.size() != n || page.rgba.size() != n * 4 ||
+                 std::memcmp(page.shown_palette, image.palette, sizeof image.palette) != 0;
+    int top = 0, bottom = image.height; // rows top to bottom - 1 change
+    if (!whole) {
+        auto row_differs = [&](int y) {
+            size_t at = static_cast<size_t>(y) * width;
+            return std::memcmp(&page.shown[at], &image.pixels[at], width) != 0;
+        };
+        while (top < bottom && !row_differs(top)) ++top;
+        while (bottom > top && !row_differs(bottom - 1)) --bottom;
+    }
+    page.shown.resize(n);
+    page.rgba.resize(n * 4);
+    std::memcpy(page.shown_palette, image.palette, sizeof image.palette);
+    uint8_t colors[256][4];
+    for (int i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c) colors[i][c] = widen_component(image.palette[i][c]);
+        colors[i][3] = 255;
+    }
+    size_t from = static_cast<size_t>(top) * width, to = static_cast<size_t>(bottom) * width;
+    std::memcpy(page.shown.data() + from, image.pixels.data() + from, to - from);
+    uint8_t* out = page.rgba.data() + from * 4;
+    for (size_t i = from; i < to; ++i, out += 4) std::memcpy(out, colors[image.pixels[i]], 4);
+    page.changed_top = top;
+    page.changed_rows = bottom - top;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_changed_top() {
+    return page.changed_top;
+}
+EMSCRIPTEN_KEEPALIVE int web_changed_rows() {
+    return page.changed_rows;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_width() {
+    return page.image.width;
+}
+EMSCRIPTEN_KEEPALIVE int web_height() {
+    return page.image.height;
+}
+EMSCRIPTEN_KEEPALIVE uint8_t* web_pixels() {
+    return page.rgba.data();
+}
+
+// The beeps the machine made since the last call.
+EMSCRIPTEN_KEEPALIVE int web_new_beeps() {
+    if (!page.m) return 0;
+    uint32_t now = page.m->beep_count.load();
+    uint32_t count = now - page.heard_beeps;
+    page.heard_beeps = now;
+    return static_cast<int>(count);
+}
+
+// Where the picture goes in a view of width x height CSS pixels: the window's
+// rule, whole factors of the mode's own size within the largest 4:3 fit.
+EMSCRIPTEN_KEEPALIVE int* web_layout(int width, int height) {
+    int source_width = page.image.width ? page.image.width : window_unit_width;
+    int source_height = page.image.height ? page.image.height : window_unit_height;
+    picture_layout l = layout_picture(width, height, source_width, source_height, false);
+    page.layout[0] = l.x;
+    page.layout[1] = l.y;
+    page.layout[2] = l.width;
+    page.layout[3] = l.height;
+    return page.layout;
+}
+
+// Where the page writes a key's two names (UTF-8) before web_key_down or
+// web_key_up: which 0 the code, 1 the key.
+constexpr int key_name_size = 64;
+static char key_names[2][key_name_size];
+EMSCRIPTEN_KEEPALIVE char* web_key_name(int which) {
+    return key_names[which & 1];
+}
+
+// A key press: 0 a key the page leaves to the browser, 1 taken, 2 the full
+// screen, 3 the screenshot.
+EMSCRIPTEN_KEEPALIVE int web_key_down(int shift, int ctrl, int alt) {
+    if (!page.m || page.m->power_off.load()) return 0;
+    key_entry entry{};
+    page_key k{key_names[0], key_names[1], shift != 0, ctrl != 0, alt != 0};
+    switch (map_page_press(k, &entry)) {
+    case page_press::key: push_key(*page.m, entry); return 1;
+    case page_press::no_key: return 1;
+    case page_press::full_screen: return 2;
+    case page_press::screenshot: return 3;
+    case page_press::power_off: switch_off(*page.m); return 1;
+    }
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_key_up() {
+    key_entry entry{};
+    if (page.m && map_page_release(key_names[0], &entry)) push_key(*page.m, entry);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_keyboard_lost() {
+    forget_page_alt_code();
+}
+
+// Closing the page, or its power control: the machine switches off.
+EMSCRIPTEN_KEEPALIVE void web_power_off() {
+    if (page.m) switch_off(*page.m);
+}
+
+// The coin icon, size x size RGBA, for the page's favicon.
+EMSCRIPTEN_KEEPALIVE uint8_t* web_icon(int size) {
+    static std::vector<uint8_t> icon;
+    icon.assign(static_cast<size_t>(size) * static_cast<size_t>(size) * 4, 0);
+    paint_coin_icon(size, icon.data());
+    return icon.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_bell_hz() {
+    return bell_hz;
+}
+EMSCRIPTEN_KEEPALIVE int web_bell_ms() {
+    return bell_ms;
+}
+}
+
+// ---------------------------------------------------------------- the row
+
+EM_JS(void, page_opened, (), { Module.page_opened(); });
+EM_JS(void, page_closed, (), { Module.page_closed(); });
+
+static bool web_can_run(std::string*) {
+    return true;
+}
+
+static bool web_open(machine& m, std::string*) {
+    page.m = &m;
+    page.heard_beeps = m.beep_count.load();
+    page.drawn_once = false;
+    page_opened();
+    return true;
+}
+
+static void web_close() {
+    if (!page.m) return;
+    page_closed();
+}
+
+const front_end web_front_end = {"web", web_can_run, web_open, web_close};

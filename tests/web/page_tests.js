@@ -1,0 +1,293 @@
+// The page in the system's Chromium, driven with real key events:
+//   node page_tests.js CASE BUILD_DIR WORK_DIR
+// BUILD_DIR is the native build (kolikkari-drive, rahvik, rahvik.gif and the
+// page in web/kolikkari.html). Every screen is compared, pixel for pixel through
+// the palette, with the headless driver's shot of the same screen.
+"use strict";
+const assert = require("assert");
+const child_process = require("child_process");
+const fs = require("fs");
+const http = require("http");
+const path = require("path");
+const { start_browser } = require("./browser.js");
+const { read_png } = require("./png_read.js");
+
+const [test_case, build_dir, work_dir] = process.argv.slice(2);
+const page_file = path.join(build_dir, "web", "kolikkari.html");
+const page_url = "file://" + page_file;
+const here = __dirname;
+const source_dir = path.join(here, "..", "..");
+
+// ---------------------------------------------------------------- the driver's shots
+
+// Runs a kolikkari-drive script on rahvik in a folder of its own; the shots by name.
+function driver_shots(script, name, options = []) {
+  const dir = path.join(work_dir, name);
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  fs.copyFileSync(path.join(build_dir, "rahvik.gif"), path.join(dir, "rahvik.gif"));
+  child_process.execFileSync(path.join(build_dir, "kolikkari-drive"),
+    [...options, "--shots", dir, script, path.join(build_dir, "rahvik")], { cwd: dir, stdio: ["ignore", "inherit", "inherit"] });
+  const shots = {};
+  for (const file of fs.readdirSync(dir))
+    if (file.endsWith(".png")) shots[file.replace(/\.png$/, "")] = read_png(path.join(dir, file));
+  return shots;
+}
+
+// ---------------------------------------------------------------- the page
+
+async function open_page(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1024, height: 768 });
+  page.errors = [];
+  page.on("pageerror", (e) => page.errors.push(e.message));
+  await page.goto(url);
+  return page;
+}
+
+// Waits until the canvas shows exactly shot: now, or in a frame drawn later.
+async function await_screen(page, shot, name, timeout_ms) {
+  await page.evaluate((b64, width, height) => {
+    const bytes = atob(b64), want = new Uint8Array(bytes.length);
+    for (let i = 0; i < bytes.length; i++) want[i] = bytes.charCodeAt(i);
+    const match = (window.kolikkari_match = { matched: false, least: -1 });
+    const same = (pixels, w, h) => {
+      if (w !== width || h !== height) return false;
+      let differ = 0;
+      for (let i = 0; i < pixels.length; i++) if (pixels[i] !== want[i]) differ++;
+      if (match.least < 0 || differ < match.least) match.least = differ;
+      return differ === 0;
+    };
+    kolikkari.on_frame = (pixels, w, h) => { if (!match.matched && same(pixels, w, h)) match.matched = true; };
+    const canvas = document.getElementById("screen");
+    const now = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    if (same(now, canvas.width, canvas.height)) match.matched = true;
+  }, Buffer.from(shot.rgba).toString("base64"), shot.width, shot.height);
+  const until = Date.now() + timeout_ms;
+  for (;;) {
+    const m = await page.evaluate(() => window.kolikkari_match);
+    if (m.matched) return;
+    if (Date.now() > until) {
+      // The canvas as it is, raw RGBA at the mode's own size, to look at.
+      const picture = path.join(work_dir, `page-${name}.rgba`);
+      const canvas = await page.evaluate(() => {
+        const c = document.getElementById("screen");
+        const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        let s = "";
+        for (let i = 0; i < d.length; i++) s += String.fromCharCode(d[i]);
+        return [c.width, c.height, btoa(s)];
+      });
+      fs.writeFileSync(picture, Buffer.from(canvas[2], "base64"));
+      throw new Error(`the canvas never showed the driver's ${name} (${m.least} bytes off at best; the page, ${canvas[0]} x ${canvas[1]}: ${picture})`);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function press(page, key) {
+  await page.keyboard.press(key);
+}
+
+// A key as a Finnish layout sends it: the physical key and the character it types.
+async function press_layout_key(page, code, key) {
+  const cdp = await page.createCDPSession();
+  await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", code, key, text: key, unmodifiedText: key });
+  await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", code, key });
+  await cdp.detach();
+}
+
+async function off_shown(page, timeout_ms) {
+  await page.waitForFunction(() => kolikkari.off && document.getElementById("screen-box").classList.contains("off"),
+    { timeout: timeout_ms, polling: 50 });
+  const shown = await page.evaluate(() => getComputedStyle(document.getElementById("off")).display);
+  assert.strictEqual(shown, "flex", "the dark screen with its start-again control shows");
+}
+
+// ---------------------------------------------------------------- cases
+
+// The screens of one conversion, as tools/screenshots.drive walks them.
+async function whole_conversion(page, shots) {
+  await await_screen(page, shots["1-title"], "1-title", 10000);
+  await press(page, "Space");
+  await await_screen(page, shots["2-warning"], "2-warning", 5000);
+  await press(page, "Enter");
+  await await_screen(page, shots["3-welcome"], "3-welcome", 60000);
+  await press(page, "Space");
+  await page.keyboard.type("55.5");
+  await await_screen(page, shots["4-price"], "4-price", 5000);
+  await press(page, "Enter");
+  await await_screen(page, shots["5-rounding"], "5-rounding", 30000);
+  await press(page, "Enter");
+  await await_screen(page, shots["6-progress"], "6-progress", 20000);
+  await await_screen(page, shots["7-result"], "7-result", 40000);
+  await page.keyboard.type("ab");
+  await await_screen(page, shots["8-again"], "8-again", 5000);
+  await page.keyboard.type("2");
+  await off_shown(page, 5000);
+}
+
+const cases = {
+  // A whole conversion from file://, every screen as the driver shows it, to the power-off.
+  async conversion(browser) {
+    const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "conversion");
+    const page = await open_page(browser, page_url);
+    await whole_conversion(page, shots);
+    assert.deepStrictEqual(page.errors, []);
+  },
+
+  // ä typed on the layout's own key shows as ä in the price entry and gets the window's answer.
+  async umlaut(browser) {
+    const shots = driver_shots(path.join(here, "umlaut.drive"), "umlaut");
+    const page = await open_page(browser, page_url);
+    await await_screen(page, shots["1-title"], "1-title", 10000);
+    await press(page, "Space");
+    await press(page, "Enter");
+    await await_screen(page, shots["2-welcome"], "2-welcome", 60000);
+    await press(page, "Space");
+    await press_layout_key(page, "Quote", "ä");
+    await await_screen(page, shots["3-umlaut"], "3-umlaut", 5000);
+    await press(page, "Enter");
+    await await_screen(page, shots["4-answer"], "4-answer", 5000);
+  },
+
+  // The page is the console: a run-time report (here *Break*) waits for a key,
+  // then the program ends and the PC is off.
+  async report(browser) {
+    const shots = driver_shots(path.join(here, "report.drive"), "report", ["--console"]);
+    const page = await open_page(browser, page_url);
+    await await_screen(page, shots["1-title"], "1-title", 10000);
+    await press(page, "Space");
+    await press(page, "Enter");
+    await await_screen(page, shots["2-welcome"], "2-welcome", 60000);
+    await press(page, "Space");
+    await page.keyboard.type("12");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("KeyC");
+    await page.keyboard.up("Control");
+    await await_screen(page, shots["3-report"], "3-report", 5000);
+    await sleep(1000);
+    assert.strictEqual(await page.evaluate(() => kolikkari.off), false, "the report waits for a key");
+    await press(page, "Space");
+    await off_shown(page, 5000);
+  },
+
+  // A reload in the middle of a conversion starts again from the title.
+  async reload(browser) {
+    const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "reload");
+    const page = await open_page(browser, page_url);
+    await await_screen(page, shots["1-title"], "1-title", 10000);
+    await press(page, "Space");
+    await await_screen(page, shots["2-warning"], "2-warning", 5000);
+    await page.reload();
+    await await_screen(page, shots["1-title"], "1-title-again", 10000);
+    assert.strictEqual(await page.evaluate(() => kolikkari.off), false);
+    await press(page, "Space");
+    await await_screen(page, shots["2-warning"], "2-warning-again", 5000);
+  },
+
+  // From a static server on 127.0.0.1 that sends no special headers; Ctrl-Alt-Q switches off.
+  async served(browser) {
+    const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "served");
+    const server = child_process.spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1", "0"],
+      { cwd: path.dirname(page_file), stdio: ["ignore", "pipe", "pipe"] });
+    try {
+      const port = await new Promise((resolve, reject) => {
+        let said = "";
+        const listen = (d) => {
+          said += d;
+          const m = /port (\d+)/.exec(said);
+          if (m) resolve(Number(m[1]));
+        };
+        server.stdout.on("data", listen);
+        server.stderr.on("data", listen);
+        server.on("exit", () => reject(new Error("the static server did not start: " + said)));
+      });
+      const page = await open_page(browser, `http://127.0.0.1:${port}/kolikkari.html`);
+      await await_screen(page, shots["1-title"], "1-title", 10000);
+      await page.keyboard.down("Control");
+      await page.keyboard.down("Alt");
+      await page.keyboard.press("KeyQ");
+      await page.keyboard.up("Alt");
+      await page.keyboard.up("Control");
+      await off_shown(page, 5000);
+      assert.deepStrictEqual(page.errors, []);
+    } finally {
+      server.kill();
+    }
+  },
+
+  // The full-screen control and Alt-Enter; the saved picture is the screen at its own size.
+  async controls(browser) {
+    const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "controls");
+    const page = await open_page(browser, page_url);
+    await await_screen(page, shots["1-title"], "1-title", 10000);
+    const downloads = path.join(work_dir, "downloads");
+    fs.rmSync(downloads, { recursive: true, force: true });
+    fs.mkdirSync(downloads, { recursive: true });
+    const cdp = await page.createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+    await page.click("#save-picture");
+    const until = Date.now() + 10000;
+    let saved = [];
+    while (Date.now() < until) {
+      saved = fs.readdirSync(downloads).filter((f) => /^kolikkari-.*\.png$/.test(f));
+      if (saved.length === 1) break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.strictEqual(saved.length, 1, "one picture saved");
+    const picture = read_png(path.join(downloads, saved[0]));
+    const title = shots["1-title"];
+    assert.strictEqual(`${picture.width}x${picture.height}`, `${title.width}x${title.height}`);
+    assert.ok(Buffer.compare(picture.rgba, title.rgba) === 0, "the saved picture is the title screen");
+    await page.click("#full-screen");
+    await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+    // The picture follows: the largest 4:3 fit of the whole screen.
+    await page.waitForFunction(() => {
+      const c = document.getElementById("screen").getBoundingClientRect();
+      return Math.abs(c.width / c.height - 4 / 3) < 0.01 &&
+        (Math.abs(c.width - innerWidth) < 2 || Math.abs(c.height - innerHeight) < 2);
+    }, { timeout: 5000 });
+    await page.close();
+
+    // Alt-Enter too. Leaving the full screen again is not tried: headless
+    // Chromium closes the page then.
+    const keyed = await open_page(browser, page_url);
+    await await_screen(keyed, shots["1-title"], "1-title-keyed", 10000);
+    await keyed.keyboard.down("Alt");
+    await keyed.keyboard.press("Enter");
+    await keyed.keyboard.up("Alt");
+    await keyed.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+    await keyed.close();
+
+    // A browser without WebAssembly gets a sentence, not a blank page.
+    const old = await browser.newPage();
+    await old.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+    await old.goto(page_url);
+    const said = await old.evaluate(() => {
+      const p = document.getElementById("no-wasm");
+      return p.hidden ? "" : p.textContent;
+    });
+    assert.match(said, /needs a browser with WebAssembly/);
+    await old.close();
+  },
+};
+
+(async () => {
+  const run = cases[test_case];
+  if (!run) {
+    console.error(`page_tests.js: no case ${test_case}; cases: ${Object.keys(cases).join(", ")}`);
+    process.exit(2);
+  }
+  fs.mkdirSync(work_dir, { recursive: true });
+  const browser = await start_browser();
+  try {
+    await run(browser);
+  } finally {
+    await browser.close();
+  }
+})().catch((e) => {
+  console.error(e.stack || e.message);
+  process.exit(1);
+});
