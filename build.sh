@@ -16,7 +16,7 @@ case $jobs in
 esac
 
 run_packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev
-              libchafa-dev console-data console-setup-linux)
+              libchafa-dev zlib1g-dev console-data console-setup-linux)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
                xvfb xauth xdotool x11-utils imagemagick libxtst-dev clang libclang-rt-14-dev
                libvterm-dev libfaketime golang-1.19-src

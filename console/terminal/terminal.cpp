@@ -81,7 +81,7 @@ struct display_state {
     bool answered = false;          // the terminal's answers are taken
     uint64_t first_frame_after = 0; // unless answered before
     uint64_t answers_awaited_until = 0;
-    uint64_t last_quit_key = 0; // when Ctrl-\\ came last
+    break_watch breaks; // Ctrl-\\, the terminal's quit key, is the PC's Ctrl-Break
     beep_listener beeps;
     std::string captured; // what the programs wrote to standard output meanwhile
 };
@@ -189,9 +189,18 @@ static bool as_picture(const display_state& d, const screen_snapshot& s, picture
 // Double-width lines (DECDWL) for mode 13h's 40 columns: its square cells
 // as two terminal cells each, the text still in words. Only where the
 // terminal is known to have them: xterm and mlterm say so in the
-// environment they give their programs.
+// environment they give their programs. A multiplexer or another terminal
+// started from one inherits that word but has no such lines.
 static bool has_double_width_lines() {
-    return std::getenv("XTERM_VERSION") || std::getenv("MLTERM");
+    const char* term = std::getenv("TERM");
+    std::string t = term ? term : "";
+    bool said = (std::getenv("XTERM_VERSION") && t.compare(0, 5, "xterm") == 0) ||
+                (std::getenv("MLTERM") &&
+                 (t.compare(0, 5, "xterm") == 0 || t.compare(0, 6, "mlterm") == 0));
+    for (const char* other :
+         {"TMUX", "STY", "VTE_VERSION", "KONSOLE_VERSION", "KITTY_WINDOW_ID", "TERM_PROGRAM"})
+        if (std::getenv(other)) said = false;
+    return said;
 }
 
 static void draw_cells(display_state& d, const screen_snapshot& s, std::string& out) {
@@ -299,21 +308,15 @@ static bool draw_frame(display_state& d, const machine& m) {
 
 // ---------------------------------------------------------------- thread
 
-// The terminal's quit key, Ctrl-\\, is the PC's Ctrl-Break; twice within
-// this long it switches the machine off: a way out that every terminal sends
-// (Ctrl-Alt-Q needs Alt), and no program needs two breaks in a row.
-constexpr uint64_t double_quit_ms = 1000;
-
 static void take_input(display_state& d, machine& m, const std::vector<terminal_input>& inputs,
                        uint64_t now) {
     for (const terminal_input& in : inputs) {
-        bool quit_key = in.kind == input_kind::key && in.key.kind == key_kind::ctrl_break;
+        // Ctrl-\\ twice: a way out every terminal sends (Ctrl-Alt-Q needs Alt).
         if (in.kind == input_kind::switch_off ||
-            (quit_key && d.last_quit_key > 0 && now - d.last_quit_key <= double_quit_ms)) {
+            (in.kind == input_kind::key && second_break(d.breaks, in.key, now))) {
             switch_off(m);
             continue;
         }
-        if (quit_key) d.last_quit_key = now;
         push_key(m, in.key);
     }
 }

@@ -51,7 +51,6 @@ struct terminal_owner {
 };
 static terminal_owner owner;
 static std::atomic<bool> taken{false};
-static bool handlers_installed = false;
 static void (*after_stop)() = nullptr;
 
 // ---------------------------------------------------------------- writing
@@ -135,8 +134,8 @@ static void fatal_signal(int signal) {
 }
 
 static void install_crash_handlers() {
-    if (handlers_installed) return;
-    handlers_installed = true;
+    // Again at every take: giving the terminal back leaves SIGQUIT and
+    // SIGTSTP as the terminal's own keys want them.
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_handler = fatal_signal;

@@ -89,8 +89,9 @@ struct pty_terminal {
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("KOLIKKARI_MACHINE");
             // Not xterm nor mlterm, whatever ran the tests.
-            unsetenv("XTERM_VERSION");
-            unsetenv("MLTERM");
+            for (const char* name : {"XTERM_VERSION", "MLTERM", "TMUX", "STY", "VTE_VERSION",
+                                     "KONSOLE_VERSION", "KITTY_WINDOW_ID", "TERM_PROGRAM"})
+                unsetenv(name);
             for (const std::string& e : environment) putenv(strdup(e.c_str()));
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);

@@ -1,12 +1,15 @@
 // The graphics modes as cells on a plain terminal: the glyphs the programs
-// wrote stay characters in their colour, everything else is block symbols.
+// wrote stay characters in their colour, everything else is block symbols;
+// and as sixels and kitty images, decoded here as a terminal would.
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <zlib.h>
 
 #include "font.h"
 #include "palette.h"
+#include "sixel_canvas.h"
 #include "terminal_picture.h"
 
 // A mode 13h screen with 'K' and 'ä' in yellow at row 2, a cell of two
@@ -92,123 +95,6 @@ TEST(terminal_picture, the_exact_picture_takes_the_largest_four_to_three_block) 
 }
 
 // ---------------------------------------------------------------- sixels
-
-// The terminal's picture as the sixels sent paint it, dot by dot, as the
-// worst of real terminals does: every dot of a 6-dot strip an image touches
-// is painted, in the background where no bit is set (a terminal that ignores
-// transparency). Dots are 0xRRGGBB; never_painted and background mark the rest.
-constexpr uint32_t never_painted = 0xFF000000u, background = 0xFE000000u;
-struct sixel_canvas {
-    int width, height;
-    std::vector<uint32_t> dots;
-    int registers_used = 0; // the highest register number + 1
-    sixel_canvas(int w, int h)
-        : width(w), height(h), dots(static_cast<size_t>(w) * h, never_painted) {}
-    void paint(int x, int y, uint32_t c) {
-        ASSERT_TRUE(x >= 0 && x < width && y >= 0 && y < height) << x << ", " << y;
-        dots[static_cast<size_t>(y) * width + x] = c;
-    }
-};
-
-static int number_at(const std::string& s, size_t* at) {
-    int n = 0;
-    while (*at < s.size() && s[*at] >= '0' && s[*at] <= '9') n = n * 10 + (s[(*at)++] - '0');
-    return n;
-}
-
-// Decodes every cursor move and sixel image of out onto canvas, cells of
-// cell_width x cell_height dots.
-static void paint_sixels(const std::string& out, int cell_width, int cell_height,
-                         sixel_canvas& canvas) {
-    int origin_x = 0, origin_y = 0;
-    for (size_t at = 0; at < out.size();) {
-        if (out.compare(at, 2, "\x1b[") == 0) {
-            size_t p = at + 2;
-            int row = number_at(out, &p);
-            ASSERT_EQ(out[p], ';');
-            ++p;
-            int column = number_at(out, &p);
-            ASSERT_EQ(out[p], 'H');
-            origin_x = (column - 1) * cell_width;
-            origin_y = (row - 1) * cell_height;
-            at = p + 1;
-            continue;
-        }
-        ASSERT_EQ(out.compare(at, 2, "\x1bP"), 0) << "neither a move nor a sixel at " << at;
-        size_t end = out.find("\x1b\\", at);
-        ASSERT_NE(end, std::string::npos);
-        size_t p = out.find('q', at);
-        ASSERT_LT(p, end);
-        ++p;
-        uint32_t colors[256] = {};
-        int color = 0, x = 0, strip = 0, width = 0;
-        std::vector<bool> set;
-        auto end_strip = [&] {
-            for (int i = 0; i < width * 6; ++i)
-                if (!set[i])
-                    canvas.paint(origin_x + i % width, origin_y + strip * 6 + i / width,
-                                 background);
-            std::fill(set.begin(), set.end(), false);
-        };
-        while (p < end) {
-            char c = out[p];
-            if (c == '"') {
-                ++p;
-                number_at(out, &p);
-                ++p;
-                number_at(out, &p);
-                ++p;
-                width = number_at(out, &p);
-                ++p;
-                number_at(out, &p);
-                set.assign(static_cast<size_t>(width) * 6, false);
-            } else if (c == '#') {
-                ++p;
-                color = number_at(out, &p);
-                canvas.registers_used = std::max(canvas.registers_used, color + 1);
-                if (out[p] == ';') {
-                    ++p;
-                    ASSERT_EQ(number_at(out, &p), 2) << "RGB colours";
-                    int v[3];
-                    for (int& k : v) {
-                        ++p;
-                        k = number_at(out, &p);
-                        ASSERT_LE(k, 100);
-                    }
-                    colors[color] = static_cast<uint32_t>((v[0] * 255 + 50) / 100) << 16 |
-                                    static_cast<uint32_t>((v[1] * 255 + 50) / 100) << 8 |
-                                    static_cast<uint32_t>((v[2] * 255 + 50) / 100);
-                }
-            } else if (c == '$') {
-                x = 0;
-                ++p;
-            } else if (c == '-') {
-                end_strip();
-                x = 0;
-                ++strip;
-                ++p;
-            } else {
-                int repeat = 1;
-                if (c == '!') {
-                    ++p;
-                    repeat = number_at(out, &p);
-                    c = out[p];
-                }
-                ASSERT_TRUE(c >= '?' && c <= '~') << "a byte that is no sixel: " << int(c);
-                for (int k = 0; k < repeat; ++k, ++x)
-                    for (int b = 0; b < 6; ++b)
-                        if ((c - '?') >> b & 1) {
-                            ASSERT_LT(x, width);
-                            canvas.paint(origin_x + x, origin_y + strip * 6 + b, colors[color]);
-                            set[static_cast<size_t>(b) * width + x] = true;
-                        }
-                ++p;
-            }
-        }
-        end_strip();
-        at = end + 2;
-    }
-}
 
 static uint32_t rgb_of(const screen_image& image, int index) {
     const uint8_t* c = image.palette[index];
@@ -321,5 +207,78 @@ TEST(terminal_picture, a_screen_of_sixteen_colours_needs_sixteen_sixel_registers
     sixel_canvas canvas(800, 480);
     paint_sixels(out, 8, 16, canvas);
     EXPECT_LE(canvas.registers_used, 16);
+    EXPECT_EQ(canvas_wrong(canvas, image, place), "");
+}
+
+// ---------------------------------------------------------------- kitty
+
+static std::vector<uint8_t> from_base64(const std::string& s) {
+    std::vector<uint8_t> out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : s) {
+        int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+                : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                : c >= '0' && c <= '9' ? c - '0' + 52
+                : c == '+'             ? 62
+                : c == '/'             ? 63
+                                       : -1;
+        if (v < 0) continue; // padding
+        bits = bits << 6 | static_cast<uint32_t>(v);
+        if ((count += 6) >= 8) {
+            count -= 8;
+            out.push_back(static_cast<uint8_t>(bits >> count));
+        }
+    }
+    return out;
+}
+
+TEST(terminal_picture, kitty_images_carry_the_screen_exactly) {
+    screen_image image = random_screen(320, 200, 256, 3);
+    picture_place place = place_picture(100, 30, 8, 16);
+    std::string out;
+    append_picture_rows(image, place, picture_protocol::kitty,
+                        changed_picture_rows(nullptr, image, place), out);
+    // One image: its keys, then chunks of at most 4096 bytes, the last m=0.
+    size_t at = out.find("\x1b_G");
+    ASSERT_NE(at, std::string::npos);
+    int width = 0, height = 0, columns = 0, rows = 0;
+    std::string data;
+    bool first = true, last = false;
+    while (at != std::string::npos && !last) {
+        size_t semicolon = out.find(';', at), end = out.find("\x1b\\", at);
+        ASSERT_LT(semicolon, end);
+        std::string keys = out.substr(at + 3, semicolon - at - 3);
+        if (first) {
+            ASSERT_EQ(std::sscanf(keys.c_str(), "a=T,f=24,o=z,s=%d,v=%d,c=%d,r=%d", &width, &height,
+                                  &columns, &rows),
+                      4)
+                << keys;
+            first = false;
+        }
+        EXPECT_LE(end - semicolon - 1, 4096u);
+        data += out.substr(semicolon + 1, end - semicolon - 1);
+        last = keys.find("m=0") != std::string::npos;
+        at = out.find("\x1b_G", end);
+    }
+    EXPECT_TRUE(last) << "no last chunk";
+    EXPECT_EQ(columns, place.columns);
+    EXPECT_EQ(rows, place.rows);
+    ASSERT_EQ(width, place.columns * 8);
+    ASSERT_EQ(height, place.rows * 16);
+    std::vector<uint8_t> packed = from_base64(data);
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    uLongf size = static_cast<uLongf>(rgb.size());
+    ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())),
+              Z_OK);
+    ASSERT_EQ(size, rgb.size());
+    sixel_canvas canvas(800, 480); // the same check as for sixels
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            canvas.paint(place.left * 8 + x, place.top * 16 + y,
+                         static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
+                             p[2]);
+        }
     EXPECT_EQ(canvas_wrong(canvas, image, place), "");
 }

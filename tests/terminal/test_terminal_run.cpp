@@ -16,6 +16,8 @@
 #include <sys/ioctl.h>
 
 #include "pty_terminal.h"
+#include "sixel_canvas.h"
+#include "terminal_picture.h"
 #include "terminal_screen.h"
 
 namespace fs = std::filesystem;
@@ -357,6 +359,44 @@ TEST(terminal_run, a_sixel_terminal_gets_the_picture_as_large_as_four_to_three_a
     end_title(t);
 }
 
+// What is wrong with the sixels sent so far as a terminal of 8 x 16 cells
+// would paint them: a dot of the picture's place never painted or painted in
+// the background (a stray band), or a dot painted outside it; "" when none.
+static std::string sixels_wrong(pty_terminal& t) {
+    picture_place place = place_picture(t.columns, t.rows, 8, 16);
+    sixel_canvas canvas(t.columns * 8, t.rows * 16);
+    paint_sixels(t.output, 8, 16, canvas);
+    int x0 = place.left * 8, y0 = place.top * 16, w = place.columns * 8, h = place.rows * 16;
+    for (int y = 0; y < canvas.height; ++y)
+        for (int x = 0; x < canvas.width; ++x) {
+            uint32_t c = canvas.dots[static_cast<size_t>(y) * canvas.width + x];
+            bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+            std::string at = " at " + std::to_string(x) + ", " + std::to_string(y);
+            if (!inside && c != never_painted) return "painted outside the picture" + at;
+            if (inside && c == never_painted) return "never painted" + at;
+            if (inside && c == background) return "painted in the background" + at;
+        }
+    return "";
+}
+
+TEST(terminal_run, the_sixels_of_each_screen_leave_no_band) {
+    pty_terminal t(columns, lines, answers::sixel);
+    t.start(build_dir + "/rahvik", run_folder("sixel-bands"), environment(false));
+    read_until(t, [&] { return t.output.find("q\"1;1;") != std::string::npos; });
+    EXPECT_EQ(sixels_wrong(t), "") << "the title";
+    // The warning blinks: rows of it sent again and again.
+    t.send(" ");
+    for (int waited = 0; waited < 2500; waited += 10) t.pump(10);
+    EXPECT_EQ(sixels_wrong(t), "") << "the warning";
+    // The welcome, in mode 12h, a line at a time.
+    t.send("\r");
+    for (int waited = 0; waited < 1500; waited += 10) t.pump(10);
+    EXPECT_EQ(sixels_wrong(t), "") << "the welcome";
+    t.send("\x1b\x11");
+    ASSERT_TRUE(t.wait_for_end(10000));
+    EXPECT_EQ(t.exit_status, 0);
+}
+
 TEST(terminal_run, a_kitty_terminal_gets_the_picture_in_kitty_graphics) {
     pty_terminal t(columns, lines, answers::kitty);
     show_title(t, "kitty", [&] {
@@ -454,7 +494,7 @@ TEST(terminal_run, mode_13h_text_reads_as_words_on_a_wide_terminal) {
         SCOPED_TRACE(xterm ? "double-width lines" : "one column a character");
         pty_terminal t(columns, lines, answers::plain);
         std::vector<std::string> e = environment(false);
-        if (xterm) e.push_back("XTERM_VERSION=XTerm(379)");
+        if (xterm) e.push_back("XTERM_VERSION=XTerm(379)"); // TERM is xterm-256color
         t.start(build_dir + "/rahvik", run_folder(xterm ? "wide-xterm" : "wide"), e);
         ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
         t.send(" ");

@@ -3,7 +3,8 @@
 //
 // Input: chunks, each a length byte L and then L bytes the terminal sends in
 // one read (fewer at the end of the input); L 0 is the escape wait running
-// out, L FFh a change of whether answers are awaited.
+// out, L FFh a change of whether answers are awaited; a first byte FEh reads
+// the bytes from 80h on as ISO-8859-1's, not UTF-8.
 //
 // Checked: the keys of the stream read in its chunks equal the keys of the
 // same bytes read in one go whenever no wait ran out in between (how a read
@@ -66,9 +67,12 @@ static std::vector<chunk> chunks_of(const uint8_t* data, size_t size) {
 
 // Reads the chunks; out gets every key. With one_go, the bytes between two
 // waits are read at once instead, which must make no difference.
+static bool latin1 = false;
+
 static std::string read_all(const std::vector<chunk>& chunks, bool one_go, const char* answer,
                             size_t answer_at, bool answer_by_bytes) {
     key_reader reader;
+    if (latin1) read_locale_bytes(reader, "ISO-8859-1");
     std::vector<terminal_input> out;
     std::string gathered;
     auto flush = [&] {
@@ -130,6 +134,11 @@ static void check_answers(const std::string& s) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    latin1 = size > 0 && data[0] == 0xFE;
+    if (latin1) {
+        ++data;
+        --size;
+    }
     std::vector<chunk> chunks = chunks_of(data, size);
     std::string split = read_all(chunks, false, nullptr, 0, false);
     std::string whole = read_all(chunks, true, nullptr, 0, false);
