@@ -2,8 +2,12 @@
 // its own) in the page's one process. Whenever it waits for the clock or a
 // key it hands the turn back to the driver, which is what "settled" means
 // here; the programs of the interpreter run on the same fiber.
+#include <cerrno>
+#include <cstring>
 #include <emscripten/fiber.h>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "headless.h"
 #include "machine_page.h"
@@ -30,6 +34,7 @@ struct page_fibers {
     alignas(16) char program_unwind[unwind_stack_size];
     page_program_main main = nullptr;
     std::string name;
+    std::vector<std::string> words; // the program's name and its arguments
     int status = -1;
     bool ended = false;
 };
@@ -40,14 +45,22 @@ static void back_to_driver() {
 }
 
 static void run_program_fiber(void*) {
-    char* argv[] = {fibers.name.data(), nullptr};
-    fibers.status = fibers.main(1, argv);
+    std::vector<char*> argv;
+    for (std::string& word : fibers.words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    fibers.status = fibers.main(static_cast<int>(fibers.words.size()), argv.data());
     fibers.ended = true;
     for (;;) back_to_driver(); // a fiber's routine never returns
 }
 
 bool headless_machine::start(const std::string& program_path, uint32_t start_hundredths,
                              std::string* reason, int, int) {
+    // A path names a file, as natively: the runner puts the host's file there
+    // (web_drive) when it exists.
+    if (program_path.find('/') != std::string::npos && access(program_path.c_str(), X_OK) != 0) {
+        *reason = "cannot run " + program_path + ": " + std::strerror(errno);
+        return false;
+    }
     std::string name = program_path.substr(program_path.rfind('/') + 1);
     for (int i = 0; i < program_count; ++i)
         if (name == programs[i].name) fibers.main = programs[i].main;
@@ -60,6 +73,8 @@ bool headless_machine::start(const std::string& program_path, uint32_t start_hun
     m->console_input = m->console_output = console;
     page_machine = m;
     fibers.name = name;
+    fibers.words = {name};
+    fibers.words.insert(fibers.words.end(), arguments.begin(), arguments.end());
     page_wait_hook = back_to_driver;
     emscripten_fiber_init_from_current_context(&fibers.driver, fibers.driver_unwind,
                                                sizeof fibers.driver_unwind);

@@ -187,7 +187,8 @@ const cases = {
     await await_screen(page, shots["2-warning"], "2-warning-again", 5000);
   },
 
-  // From a static server on 127.0.0.1 that sends no special headers; Ctrl-Alt-Q switches off.
+  // From a static server on 127.0.0.1 that sends no special headers; Ctrl-Alt-Q
+  // switches off, and the control on the dark screen starts again.
   async served(browser) {
     const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "served");
     const server = child_process.spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1", "0"],
@@ -212,6 +213,10 @@ const cases = {
       await page.keyboard.up("Alt");
       await page.keyboard.up("Control");
       await off_shown(page, 5000);
+      // Starting again is a fresh page: the title once more.
+      await page.click("#start-again");
+      await page.waitForFunction(() => !kolikkari.off && kolikkari.frames > 0, { timeout: 10000 });
+      await await_screen(page, shots["1-title"], "1-title-again", 10000);
       assert.deepStrictEqual(page.errors, []);
     } finally {
       server.kill();
