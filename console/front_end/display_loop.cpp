@@ -52,13 +52,6 @@ uint64_t wait_before_look(const look_timing& t, uint64_t now_ms) {
     return static_cast<uint64_t>((nanoseconds_to_next_tick() + tick_look_margin_ns) / 1000000 + 1);
 }
 
-bool second_break(break_watch& w, const key_entry& key, uint64_t now_ms) {
-    if (key.kind != key_kind::ctrl_break) return false;
-    if (w.last_break_ms > 0 && now_ms - w.last_break_ms <= double_break_ms) return true;
-    w.last_break_ms = now_ms;
-    return false;
-}
-
 void listen_from_now(beep_listener& b, const machine& m) {
     b.heard = m.beep_count.load();
 }

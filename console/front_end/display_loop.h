@@ -65,7 +65,13 @@ struct break_watch {
 };
 // Whether key, pressed at now_ms, is a Ctrl-Break that follows another within
 // double_break_ms (the machine is then to be switched off, the key dropped).
-bool second_break(break_watch& w, const key_entry& key, uint64_t now_ms);
+// Here in the header: the page, which has no display thread, keeps it too.
+inline bool second_break(break_watch& w, const key_entry& key, uint64_t now_ms) {
+    if (key.kind != key_kind::ctrl_break) return false;
+    if (w.last_break_ms > 0 && now_ms - w.last_break_ms <= double_break_ms) return true;
+    w.last_break_ms = now_ms;
+    return false;
+}
 
 // ---------------------------------------------------------------- beeps
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "display_loop.h"
 #include "palette.h"
 #include "render.h"
 #include "web_keys.h"
@@ -30,6 +31,8 @@ struct page_display {
     int layout[4] = {};                    // the canvas's place: x, y, width, height
 };
 static page_display page;
+// Ctrl-Break twice within a second switches off, as in the window.
+static break_watch page_breaks;
 
 // ---------------------------------------------------------------- the page's calls
 
@@ -133,7 +136,12 @@ EMSCRIPTEN_KEEPALIVE int web_key_down(int shift, int ctrl, int alt) {
     key_entry entry{};
     page_key k{key_names[0], key_names[1], shift != 0, ctrl != 0, alt != 0};
     switch (map_page_press(k, &entry)) {
-    case page_press::key: push_key(*page.m, entry); return 1;
+    case page_press::key:
+        if (second_break(page_breaks, entry, static_cast<uint64_t>(emscripten_get_now())))
+            switch_off(*page.m);
+        else
+            push_key(*page.m, entry);
+        return 1;
     case page_press::no_key: return 1;
     case page_press::full_screen: return 2;
     case page_press::screenshot: return 3;

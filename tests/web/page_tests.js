@@ -188,7 +188,8 @@ const cases = {
   },
 
   // From a static server on 127.0.0.1 that sends no special headers; Ctrl-Alt-Q
-  // switches off, and the control on the dark screen starts again.
+  // switches off, the control on the dark screen starts again, and Ctrl-Break
+  // twice switches off once more.
   async served(browser) {
     const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "served");
     const server = child_process.spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1", "0"],
@@ -217,6 +218,12 @@ const cases = {
       await page.click("#start-again");
       await page.waitForFunction(() => !kolikkari.off && kolikkari.frames > 0, { timeout: 10000 });
       await await_screen(page, shots["1-title"], "1-title-again", 10000);
+      // Ctrl-Break twice within a second switches off too, as in the window.
+      await page.keyboard.down("Control");
+      await page.keyboard.press("Pause");
+      await page.keyboard.press("Pause");
+      await page.keyboard.up("Control");
+      await off_shown(page, 5000);
       assert.deepStrictEqual(page.errors, []);
     } finally {
       server.kill();
