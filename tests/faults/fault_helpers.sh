@@ -1,7 +1,9 @@
 # Sourced by the fault scripts. Every process a case starts carries the
 # environment variable FAULT_CASE with the case's own value, which every
 # program passes on to what it runs, so that the processes left of a case are
-# found wherever they were reparented.
+# found wherever they were reparented. FAULT_RUN, this script's own, tells its
+# cases from those of the same name in another run of the suite beside it.
+export FAULT_RUN=${FAULT_RUN:-$$}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 note() { echo "ok: $*"; }
@@ -16,6 +18,7 @@ tiny_gif() {
 case_processes() {
     local f pid
     for f in $(grep -lsxzF "FAULT_CASE=$1" /proc/[0-9]*/environ); do
+        grep -qsxzF "FAULT_RUN=$FAULT_RUN" "$f" || continue
         pid=${f#/proc/}
         echo "${pid%/environ}"
     done
