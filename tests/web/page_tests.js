@@ -192,7 +192,8 @@ const cases = {
   // twice switches off once more.
   async served(browser) {
     const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "served");
-    const server = child_process.spawn("python3", ["-m", "http.server", "--bind", "127.0.0.1", "0"],
+    // -u: the port it names must reach us whether or not PYTHONUNBUFFERED is set.
+    const server = child_process.spawn("python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1", "0"],
       { cwd: path.dirname(page_file), stdio: ["ignore", "pipe", "pipe"] });
     try {
       const port = await new Promise((resolve, reject) => {
@@ -205,6 +206,7 @@ const cases = {
         server.stdout.on("data", listen);
         server.stderr.on("data", listen);
         server.on("exit", () => reject(new Error("the static server did not start: " + said)));
+        setTimeout(() => reject(new Error("the static server named no port within 10 s: " + said)), 10000);
       });
       const page = await open_page(browser, `http://127.0.0.1:${port}/kolikkari.html`);
       await await_screen(page, shots["1-title"], "1-title", 10000);
