@@ -80,3 +80,38 @@ const char* key_name_list() {
     }();
     return list.c_str();
 }
+
+// ---------------------------------------------------------------- keys by rule
+
+// F1 to F10 and F11, F12: plain, Shift, Ctrl, Alt.
+constexpr uint8_t f1_scan[4] = {scan_f1, scan_shift_f1, scan_ctrl_f1, scan_alt_f1};
+constexpr uint8_t f11_scan[4] = {scan_f11, scan_shift_f11, scan_ctrl_f11, scan_alt_f11};
+constexpr int last_alt_digit = 7; // Alt-8, Alt-9 and Alt-0 yield nothing
+constexpr uint8_t alt_code_without_text = 253;
+
+key_entry function_key(int number, int form) {
+    form &= 3;
+    int scan = number <= 10 ? f1_scan[form] + number - 1 : f11_scan[form] + number - 11;
+    return {key_kind::code, 0, static_cast<uint8_t>(scan)};
+}
+
+key_entry alt_digit_key(int digit) {
+    if (digit < 1 || digit > last_alt_digit) return {key_kind::nothing, 0, 0};
+    return {key_kind::code, 0, static_cast<uint8_t>(scan_alt_1 + digit - 1)};
+}
+
+void add_alt_keypad_digit(alt_keypad_code& c, int digit) {
+    c.value = (c.value * 10 + digit) % 256;
+    c.started = true;
+}
+
+bool end_alt_keypad_code(alt_keypad_code& c, key_entry* key) {
+    if (!c.started) return false;
+    int code = c.value;
+    c = alt_keypad_code{};
+    if (code == 0 || code == alt_code_without_text)
+        *key = {key_kind::nothing, 0, 0};
+    else
+        *key = {key_kind::code, static_cast<uint8_t>(code), 0};
+    return true;
+}

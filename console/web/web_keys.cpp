@@ -26,14 +26,6 @@ static const cursor_key cursor_keys[] = {
     {"Delete", "NumpadDecimal", scan_delete, 0},
 };
 
-// F1 to F10 and F11, F12: plain, Shift, Ctrl, Alt.
-constexpr uint8_t f1_scan[4] = {scan_f1, scan_shift_f1, scan_ctrl_f1, scan_alt_f1};
-constexpr uint8_t f11_scan[4] = {scan_f11, scan_shift_f11, scan_ctrl_f11, scan_alt_f11};
-
-constexpr int alt_digit_first_scan = scan_alt_1; // Alt-1 to Alt-7 give 120 to 126
-constexpr int last_alt_digit = 7;                // Alt-8, Alt-9 and Alt-0 yield nothing
-constexpr uint8_t alt_code_without_text = 253;
-
 static const char* const modifier_codes[] = {
     "ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight",
     "MetaLeft",  "MetaRight",  "CapsLock",    "NumLock",      "OSLeft",  "OSRight",
@@ -41,12 +33,10 @@ static const char* const modifier_codes[] = {
 
 // ---------------------------------------------------------------- state
 
-static int alt_code = 0;
-static bool alt_code_started = false;
+static alt_keypad_code alt_code;
 
 void forget_page_alt_code() {
-    alt_code = 0;
-    alt_code_started = false;
+    alt_code = alt_keypad_code{};
 }
 
 // ---------------------------------------------------------------- reading names
@@ -96,7 +86,7 @@ static int letter_of(const page_key& k) {
 
 struct modifier_keys {
     bool shift, ctrl, alt;
-    int form() const { return alt ? 3 : ctrl ? 2 : shift ? 1 : 0; } // the BIOS's order
+    int form() const { return key_form(shift, ctrl, alt); }
 };
 
 // A key that types a character, and what its Ctrl and Alt forms give.
@@ -108,11 +98,7 @@ static page_press character_key(const page_key& k, modifier_keys mods, key_entry
     int letter = letter_of(k);
     if (mods.alt) {
         if (letter >= 0) return gives(entry, code_key(0, letter_scan[letter]));
-        int digit = numbered(k.code, "Digit");
-        if (digit >= 1 && digit <= last_alt_digit)
-            return gives(entry,
-                         code_key(0, static_cast<uint8_t>(alt_digit_first_scan + digit - 1)));
-        return gives_nothing(entry);
+        return gives(entry, alt_digit_key(numbered(k.code, "Digit")));
     }
     if (mods.ctrl) {
         if (letter >= 0)
@@ -138,10 +124,7 @@ page_press map_page_press(const page_key& k, key_entry* entry) {
     if (s == "KeyQ" && mods.ctrl && mods.alt) return page_press::power_off;
 
     int f = numbered(s, "F");
-    if (f >= 1 && f <= 10)
-        return gives(entry, code_key(0, static_cast<uint8_t>(f1_scan[mods.form()] + f - 1)));
-    if (f == 11 || f == 12)
-        return gives(entry, code_key(0, static_cast<uint8_t>(f11_scan[mods.form()] + f - 11)));
+    if (f >= 1 && f <= 12) return gives(entry, function_key(f, mods.form()));
 
     if (enter) return gives(entry, code_key(mods.ctrl ? ctrl_char('J') : char_enter, scan_enter));
     if (s == "Escape") {
@@ -167,8 +150,7 @@ page_press map_page_press(const page_key& k, key_entry* entry) {
 
     int pad_digit = numbered(s, "Numpad");
     if (mods.alt && pad_digit >= 0 && pad_digit <= 9) {
-        alt_code = (alt_code * 10 + pad_digit) % 256;
-        alt_code_started = true;
+        add_alt_keypad_digit(alt_code, pad_digit);
         return page_press::no_key;
     }
     // NumLock and Shift turn the keypad between digits and cursor keys; the
@@ -191,12 +173,5 @@ page_press map_page_press(const page_key& k, key_entry* entry) {
 
 bool map_page_release(const std::string& code, key_entry* entry) {
     if (code != "AltLeft" && code != "AltRight") return false;
-    if (!alt_code_started) return false;
-    int code_value = alt_code;
-    forget_page_alt_code();
-    if (code_value == 0 || code_value == alt_code_without_text)
-        *entry = {key_kind::nothing, 0, 0};
-    else
-        *entry = code_key(static_cast<uint8_t>(code_value), 0);
-    return true;
+    return end_alt_keypad_code(alt_code, entry);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "code_page.h"
+#include "key_names.h"
 
 // ---------------------------------------------------------------- tables
 
@@ -27,24 +28,13 @@ static const cursor_key cursor_keys[] = {
     {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, scan_delete, 0},
 };
 
-// F1 to F10 and F11, F12: plain, Shift, Ctrl, Alt.
-constexpr uint8_t f1_scan[4] = {scan_f1, scan_shift_f1, scan_ctrl_f1, scan_alt_f1};
-constexpr uint8_t f11_scan[4] = {scan_f11, scan_shift_f11, scan_ctrl_f11, scan_alt_f11};
-
-constexpr int alt_digit_first_scan = scan_alt_1; // Alt-1 to Alt-7 give 120 to 126
-constexpr int last_alt_digit = 7;                // Alt-8, Alt-9 and Alt-0 yield nothing
-constexpr uint8_t alt_code_without_text = 253;
-
 // ---------------------------------------------------------------- state
 
-// An Alt-keypad code being typed: its value so far, mod 256, and whether a
-// digit has come.
-static int alt_code = 0;
-static bool alt_code_started = false;
+// An Alt-keypad code being typed.
+static alt_keypad_code alt_code;
 
 void forget_alt_code() {
-    alt_code = 0;
-    alt_code_started = false;
+    alt_code = alt_keypad_code{};
 }
 
 // ---------------------------------------------------------------- presses
@@ -65,7 +55,7 @@ static press_outcome gives_nothing(key_entry* entry) {
 // AltGr comes as its own modifier (KMOD_MODE), not as Alt: it types characters.
 struct modifier_keys {
     bool shift, ctrl, alt;
-    int form() const { return alt ? 3 : ctrl ? 2 : shift ? 1 : 0; } // the BIOS's order
+    int form() const { return key_form(shift, ctrl, alt); }
 };
 
 // The letter a key stands for on the host's layout, 0 to 25; the key's place
@@ -107,11 +97,7 @@ static press_outcome character_key(const SDL_Keysym& key, modifier_keys mods, ke
     int letter = letter_of(key);
     if (mods.alt) {
         if (letter >= 0) return gives(entry, code_key(0, letter_scan[letter]));
-        int digit = row_digit(key.scancode);
-        if (digit >= 1 && digit <= last_alt_digit)
-            return gives(entry,
-                         code_key(0, static_cast<uint8_t>(alt_digit_first_scan + digit - 1)));
-        return gives_nothing(entry);
+        return gives(entry, alt_digit_key(row_digit(key.scancode)));
     }
     if (mods.ctrl) {
         if (letter >= 0)
@@ -128,11 +114,9 @@ press_outcome map_key_press(const SDL_Keysym& key, key_entry* entry) {
     if (modifier_alone(s)) return press_outcome::no_key;
 
     if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F10)
-        return gives(entry,
-                     code_key(0, static_cast<uint8_t>(f1_scan[mods.form()] + s - SDL_SCANCODE_F1)));
+        return gives(entry, function_key(s - SDL_SCANCODE_F1 + 1, mods.form()));
     if (s == SDL_SCANCODE_F11 || s == SDL_SCANCODE_F12)
-        return gives(
-            entry, code_key(0, static_cast<uint8_t>(f11_scan[mods.form()] + s - SDL_SCANCODE_F11)));
+        return gives(entry, function_key(s - SDL_SCANCODE_F11 + 11, mods.form()));
 
     switch (s) {
     case SDL_SCANCODE_RETURN:
@@ -164,8 +148,7 @@ press_outcome map_key_press(const SDL_Keysym& key, key_entry* entry) {
 
     int pad_digit = keypad_digit(s);
     if (mods.alt && pad_digit >= 0) {
-        alt_code = (alt_code * 10 + pad_digit) % 256;
-        alt_code_started = true;
+        add_alt_keypad_digit(alt_code, pad_digit);
         return press_outcome::no_key;
     }
     // NumLock and Shift each turn the keypad between digits and cursor keys.
@@ -187,14 +170,7 @@ press_outcome map_key_press(const SDL_Keysym& key, key_entry* entry) {
 
 bool map_key_release(const SDL_Keysym& key, key_entry* entry) {
     if (key.scancode != SDL_SCANCODE_LALT && key.scancode != SDL_SCANCODE_RALT) return false;
-    if (!alt_code_started) return false;
-    int code = alt_code;
-    forget_alt_code();
-    if (code == 0 || code == alt_code_without_text)
-        *entry = {key_kind::nothing, 0, 0};
-    else
-        *entry = code_key(static_cast<uint8_t>(code), 0);
-    return true;
+    return end_alt_keypad_code(alt_code, entry);
 }
 
 // ---------------------------------------------------------------- text
