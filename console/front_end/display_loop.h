@@ -22,7 +22,7 @@ struct display_thread {
 // Starts body on a thread of its own with SIGINT, SIGTERM and SIGHUP blocked
 // there: they go to the program's thread, whose handlers switch the machine off.
 void start_display_thread(display_thread& t, void (*body)());
-// Asks the thread to stop and wakes it; safe from a signal handler.
+// Wakes the thread to look again (a stop, a new size); safe from a signal handler.
 void wake_display_thread(display_thread& t);
 // Asks it to stop, wakes it and waits for it. Does nothing when no thread
 // runs or when called from the display thread itself.

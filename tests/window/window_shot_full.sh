@@ -30,15 +30,7 @@ shoot_with_room() {
     dd if=/dev/zero of="$disk/filler" bs=4096 2>/dev/null || true
     truncate -s "-$1" "$disk/filler"
     cd "$run/run-$1"
-    env HOME="$home" XDG_CONFIG_HOME= "$build/rahvik" >stdout.txt 2>stderr.txt </dev/null &
-    rahvik=$!
-    find_window "$rahvik" || fail "no window named Kolikkari appeared"
-    sleep 0.5
-    xdotool windowfocus --sync "$window" key Print
-    for _ in $(seq 50); do
-        [ -s stderr.txt ] && break
-        sleep 0.1
-    done
+    shoot_in_window "$build" "$home" || fail "no window named Kolikkari appeared"
     kill -TERM "$rahvik"
     wait "$rahvik" || fail "room for $1 bytes: rahvik ended with $?"
     rahvik=

@@ -19,16 +19,7 @@ trap finish EXIT
 # Screen and then SIGTERM; it must end with 0 within three seconds.
 shot_then_term() {
     mkdir -p "$1" && cd "$1"
-    env HOME="$2" XDG_CONFIG_HOME= "$build/rahvik" >stdout.txt 2>stderr.txt </dev/null &
-    rahvik=$!
-    find_window "$rahvik" || fail "no window named Kolikkari appeared"
-    sleep 0.5
-    xdotool windowfocus --sync "$window" key Print
-    # The line that says how the shot went, before the switch-off.
-    for _ in $(seq 50); do
-        [ -s stderr.txt ] && break
-        sleep 0.1
-    done
+    shoot_in_window "$build" "$2" || fail "no window named Kolikkari appeared"
     kill -TERM "$rahvik"
     ended_within "$rahvik" 60 0.05 || fail "$1: rahvik still runs three seconds after SIGTERM"
     local status=0

@@ -20,6 +20,22 @@ start_display() {
     return 1
 }
 
+# shoot_in_window BUILD_DIR HOME: in the current folder, BUILD_DIR's rahvik
+# with HOME as its home (and no XDG_CONFIG_HOME), its pid in $rahvik; once its
+# window ($window) shows, Print Screen, then up to five seconds for the line
+# that says how the shot went (stderr.txt). Nonzero when no window showed.
+shoot_in_window() {
+    env HOME="$2" XDG_CONFIG_HOME= "$1/rahvik" >stdout.txt 2>stderr.txt </dev/null &
+    rahvik=$!
+    find_window "$rahvik" || return 1
+    sleep 0.5
+    xdotool windowfocus --sync "$window" key Print
+    for _ in $(seq 50); do
+        [ -s stderr.txt ] && break
+        sleep 0.1
+    done
+}
+
 # find_window PID [TRIES [PAUSE]]: waits for a window named Kolikkari of
 # process PID (300 tries, 0.1 s apart, by default), its id in $window.
 find_window() {
