@@ -9,13 +9,13 @@
 constexpr int cursor_top_line = 13;
 constexpr int cursor_bottom_line = 14;
 
-cursor_look look_at_cursor(const machine& m, uint64_t now_ms) {
+cursor_look look_at_cursor(const machine& m, bool text_mode, uint64_t now_ms) {
     // Each field once: a second read could see a later value than the check did.
     int row = m.cursor_row, column = m.cursor_column;
     bool visible = m.cursor_visible;
     cursor_look look;
-    look.on = m.mode == video_mode::text && visible && row >= 1 && row <= text_rows &&
-              column >= 1 && column <= text_columns && (now_ms / cursor_blink_ms) % 2 == 0;
+    look.on = text_mode && visible && row >= 1 && row <= text_rows && column >= 1 &&
+              column <= text_columns && (now_ms / cursor_blink_ms) % 2 == 0;
     if (look.on) {
         look.row = row;
         look.column = column;
@@ -28,18 +28,9 @@ bool frame_wanted(window_picture& p, const machine& m, uint64_t now_ms) {
         return true;
     // Unchanged since the last frame, so its mode is the machine's: the mode
     // byte itself is the program's to change at any moment.
-    cursor_look cursor{};
-    if (p.image.width == text_columns * text_cell_width &&
-        p.image.height == text_rows * text_cell_height) {
-        int row = m.cursor_row, column = m.cursor_column;
-        bool visible = m.cursor_visible;
-        cursor.on = visible && row >= 1 && row <= text_rows && column >= 1 &&
-                    column <= text_columns && (now_ms / cursor_blink_ms) % 2 == 0;
-        if (cursor.on) {
-            cursor.row = row;
-            cursor.column = column;
-        }
-    }
+    bool text_shown = p.image.width == text_columns * text_cell_width &&
+                      p.image.height == text_rows * text_cell_height;
+    cursor_look cursor = look_at_cursor(m, text_shown, now_ms);
     return cursor.on != p.shown_cursor.on ||
            (cursor.on &&
             (cursor.row != p.shown_cursor.row || cursor.column != p.shown_cursor.column));
@@ -162,15 +153,10 @@ static void read_back(window_picture& p, seen_picture* seen) {
 }
 
 bool draw_frame(window_picture& p, const machine& m, uint64_t now_ms, seen_picture* seen) {
-    // Read the counter first: a change made while the screen is copied moves it again.
+    // m is a snapshot: its counter is the one its screen belongs to.
     uint32_t change = m.change_count.load(std::memory_order_acquire);
     render_screen(m, p.next);
-    cursor_look cursor = look_at_cursor(m, now_ms);
-    // The mode may have changed since the screen was copied: the underline
-    // goes only on a picture of the text grid.
-    if (p.next.width != text_columns * text_cell_width ||
-        p.next.height != text_rows * text_cell_height)
-        cursor = cursor_look{};
+    cursor_look cursor = look_at_cursor(m, m.mode == video_mode::text, now_ms);
     if (cursor.on) draw_cursor(p.next, m, cursor);
 
     int width = 0, height = 0;

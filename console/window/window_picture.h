@@ -54,10 +54,12 @@ struct window_picture {
     picture_note note_shown; // as the target holds it
 };
 
-cursor_look look_at_cursor(const machine& m, uint64_t now_ms);
+// The text-mode cursor as it shows at now_ms (blinking), where text_mode says the
+// screen is the text grid: m's own mode is read only where m is a snapshot.
+cursor_look look_at_cursor(const machine& m, bool text_mode, uint64_t now_ms);
 bool frame_wanted(window_picture& p, const machine& m, uint64_t now_ms);
-// Draws and presents a frame, unless the screen shows what the window does
-// already; with seen, also reads the picture back as shown (without the
+// Draws and presents a frame of m, a snapshot of the machine (screen_snapshot), unless the screen
+// shows what the window does already; with seen, also reads the picture back as shown (without the
 // note). True when it drew.
 bool draw_frame(window_picture& p, const machine& m, uint64_t now_ms, seen_picture* seen = nullptr);
 void close_picture(window_picture& p);
