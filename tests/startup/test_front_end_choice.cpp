@@ -2,6 +2,7 @@
 // ends, then the real table as rahvik meets it with and without a display
 // and a terminal.
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -155,23 +156,23 @@ TEST(front_end_choice, rahvik_without_display_or_terminal_says_why_in_one_line) 
 
 // Reads the pty until text shows or seconds pass; true when it showed.
 static bool read_until(int pty, const std::string& text, std::string& seen, int seconds) {
-    for (int waited = 0; waited < seconds * 100;) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
         if (seen.find(text) != std::string::npos) return true;
         pollfd p{pty, POLLIN, 0};
-        if (poll(&p, 1, 10) <= 0) {
-            ++waited;
-            continue;
-        }
+        if (poll(&p, 1, 10) <= 0) continue;
         char buffer[4096];
         ssize_t n = read(pty, buffer, sizeof buffer);
         if (n <= 0) return seen.find(text) != std::string::npos;
         seen.append(buffer, static_cast<size_t>(n));
     }
-    return false;
+    return seen.find(text) != std::string::npos;
 }
 
 static int wait_exit(pid_t pid, int pty, int seconds) {
-    for (int i = 0; i < seconds * 100; ++i) {
+    // By the clock: a poll returns early whenever the program writes.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -163,17 +164,33 @@ struct pty_terminal {
             if (r.find(text) != std::string::npos) return true;
         return false;
     }
+    // Waits are kept by the clock: a pump returns as soon as anything comes,
+    // so counting pumps would cut a busy program's time short.
+    static std::chrono::steady_clock::time_point after(int ms) {
+        return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    }
+    static bool passed(std::chrono::steady_clock::time_point t) {
+        return std::chrono::steady_clock::now() >= t;
+    }
+    // Reads for ms, or until the program ends.
+    void pump_for(int ms) {
+        for (auto end = after(ms); !passed(end) && pump(10);) {
+        }
+    }
+    // Reads until done() holds, at most ms; whether it held. Once the program
+    // has ended there is nothing more to read.
+    template <class F>
+    bool pump_until(F done, int ms) {
+        for (auto end = after(ms); !done(); pump(10))
+            if (passed(end) || exit_status >= 0) return done();
+        return true;
+    }
     // Reads until some row shows text, at most ms.
     bool wait_for(const std::string& text, int ms) {
-        for (int waited = 0; waited < ms; waited += 10) {
-            if (shows(text)) return true;
-            if (!pump(10) && !shows(text)) return false;
-        }
-        return shows(text);
+        return pump_until([&] { return shows(text); }, ms);
     }
     bool wait_for_end(int ms) {
-        for (int waited = 0; waited < ms && pump(10); waited += 10) {
-        }
+        pump_until([] { return false; }, ms);
         pump(0);
         return exit_status >= 0;
     }

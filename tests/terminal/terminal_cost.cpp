@@ -44,10 +44,10 @@ static long long session_ticks(pid_t sid) {
 // visible: a text of a blinking screen that the capture waits for.
 static void measure(pty_terminal& t, const std::string& out_dir, const char* name, int seconds,
                     const char* visible = nullptr) {
-    t.pump(300); // the screen settles
+    t.pump_for(300); // the screen settles
     long long ticks = session_ticks(t.pid);
     size_t bytes = t.output.size();
-    for (int waited = 0; waited < seconds * 1000; waited += 10) t.pump(10);
+    t.pump_for(seconds * 1000);
     double cpu = static_cast<double>(session_ticks(t.pid) - ticks) /
                  static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds * 100;
     double rate = static_cast<double>(t.output.size() - bytes) / seconds;
@@ -63,7 +63,7 @@ static bool pictures = false;
 // terminal, whose screens are pictures and cannot be read.
 static void wait_for(pty_terminal& t, const char* text, int ms, int picture_ms = 1000) {
     if (pictures) {
-        for (int waited = 0; waited < picture_ms; waited += 10) t.pump(10);
+        t.pump_for(picture_ms);
         return;
     }
     if (!t.wait_for(text, ms)) std::fprintf(stderr, "never showed: %s\n", text);

@@ -53,7 +53,7 @@ static bool holds(pty_terminal& t, const std::string& text) {
 }
 
 static void pump_for(pty_terminal& t, int ms) {
-    for (int waited = 0; waited < ms; waited += 10) t.pump(10);
+    t.pump_for(ms);
 }
 
 // The most memory the process has held, in KiB (VmHWM).
@@ -164,7 +164,17 @@ TEST(terminal_hostile, sizes_no_terminal_has_are_bounded) {
         winsize w{c.ws_row, c.ws_col, c.ws_xpixel, c.ws_ypixel};
         ioctl(t.master, TIOCSWINSZ, &w);
         t.start(build_dir + "/rahvik", run_folder("size"), environment());
-        pump_for(t, 1500);
+        // The title picture may be slow on a busy machine: wait for it and a
+        // frame from the top corner, then a while for anything after them.
+        auto picture_sent = [&t] {
+            for (const char* mark : {"▀", "▄", "q\"1;1;"})
+                if (t.output.find(mark) != std::string::npos) return true;
+            return false;
+        };
+        t.pump_until(
+            [&] { return picture_sent() && t.output.find("\x1b[1;1H") != std::string::npos; },
+            15000);
+        pump_for(t, 300);
         ASSERT_LT(t.exit_status, 0) << "rahvik ended: " << t.exit_status;
         if (c.ws_col == columns) {
             // Block symbols, or a sixel no larger than the terminal.
@@ -205,7 +215,7 @@ TEST(terminal_hostile, an_answer_late_and_byte_by_byte_is_no_key_but_is_taken) {
         EXPECT_TRUE(t.shows("▀")) << joined(t.all_rows());
         // The keys after it are keys.
         t.send(" ");
-        for (int waited = 0; waited < 10000 && !holds(t, warning); waited += 10) t.pump(10);
+        t.pump_until([&] { return holds(t, warning); }, 10000);
         EXPECT_TRUE(holds(t, warning)) << joined(t.all_rows());
         end_with_ctrl_alt_q(t);
     }
@@ -216,9 +226,7 @@ TEST(terminal_hostile, an_answer_late_and_byte_by_byte_is_no_key_but_is_taken) {
     ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
     EXPECT_EQ(t.output.find("q\"1;1;"), std::string::npos);
     t.send("\x1b[6;16;8t\x1b[?62;4;22c");
-    for (int waited = 0; waited < 5000 && t.output.find("q\"1;1;") == std::string::npos;
-         waited += 10)
-        t.pump(10);
+    t.pump_until([&] { return t.output.find("q\"1;1;") != std::string::npos; }, 5000);
     EXPECT_NE(t.output.find("q\"1;1;"), std::string::npos) << "the late answer was not taken";
     end_with_ctrl_alt_q(t);
 }
@@ -234,12 +242,13 @@ TEST(terminal_hostile, a_stop_from_outside_gives_the_terminal_back_meanwhile) {
     // where the kernel lets SIGTSTP pass without stopping it: the terminal is
     // given back for the stop and taken again at once.
     kill(t.pid, SIGTSTP);
-    for (int waited = 0; waited < 5000; waited += 10) {
-        t.pump(10);
-        size_t left = t.output.find("\x1b[?1049l", before);
-        if (left != std::string::npos && t.output.find("\x1b[?1049h", left) != std::string::npos)
-            break;
-    }
+    t.pump_until(
+        [&] {
+            size_t left = t.output.find("\x1b[?1049l", before);
+            return left != std::string::npos &&
+                   t.output.find("\x1b[?1049h", left) != std::string::npos;
+        },
+        5000);
     size_t left = t.output.find("\x1b[?1049l", before);
     ASSERT_NE(left, std::string::npos) << "the main screen was never given back";
     EXPECT_NE(t.output.find("\x1b[?1049h", left), std::string::npos) << "never taken again";

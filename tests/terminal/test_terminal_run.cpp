@@ -81,21 +81,20 @@ static std::string joined(const std::vector<std::string>& rows) {
 
 // Reads until a text row of the mode holds text, at most ms.
 static bool comes_to_hold(pty_terminal& t, video_mode mode, const std::string& text, int ms) {
-    for (int waited = 0; waited < ms; waited += 10) {
-        for (const std::string& row : machine_rows(t, mode))
-            if (row.find(text) != std::string::npos) return true;
-        if (!t.pump(10)) return false;
-    }
-    return false;
+    return t.pump_until(
+        [&] {
+            for (const std::string& row : machine_rows(t, mode))
+                if (row.find(text) != std::string::npos) return true;
+            return false;
+        },
+        ms);
 }
 
 // Reads until the terminal shows exactly the rows expected, at most ms.
 static ::testing::AssertionResult comes_to_show(pty_terminal& t, video_mode mode,
                                                 const std::vector<std::string>& expected, int ms) {
-    for (int waited = 0; waited < ms; waited += 5) {
-        if (machine_rows(t, mode) == expected) return ::testing::AssertionSuccess();
-        t.pump(5);
-    }
+    if (t.pump_until([&] { return machine_rows(t, mode) == expected; }, ms))
+        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected:\n"
                                          << joined(expected) << "shown:\n"
                                          << joined(machine_rows(t, mode));
@@ -190,7 +189,7 @@ TEST(terminal_run, a_run_time_error_is_reported_and_the_terminal_given_back) {
     ASSERT_TRUE(t.wait_for("Hit any key to return to system", 10000)) << joined(t.all_rows());
     EXPECT_TRUE(t.shows("Illegal function call in module RAHVIK   at address "));
     // The prompt drops what was typed before it; a key after it ends the program.
-    for (int waited = 0; waited < 500; waited += 10) t.pump(10);
+    t.pump_for(500);
     t.send("x");
     ASSERT_TRUE(t.wait_for_end(10000));
     EXPECT_EQ(t.exit_status, 0);
@@ -259,7 +258,7 @@ TEST(terminal_run, a_beep_rings_the_terminal_bell) {
     // The welcome reads no keys while it waits: the 16th finds the buffer full and beeps.
     EXPECT_EQ(t.bells, 0);
     t.send(std::string(20, 'x'));
-    for (int waited = 0; waited < 2000 && t.bells == 0; waited += 10) t.pump(10);
+    t.pump_until([&] { return t.bells > 0; }, 2000);
     EXPECT_GE(t.bells, 1);
 }
 
@@ -308,8 +307,8 @@ TEST(terminal_run, the_viewer_killed_leaves_the_calculator_drawing) {
 // Reads until shown() holds, at most 10 s, and then a little longer for
 // the frames that follow.
 static void read_until(pty_terminal& t, const std::function<bool()>& shown) {
-    for (int waited = 0; waited < 10000 && !shown(); waited += 10) t.pump(10);
-    for (int waited = 0; waited < 300; waited += 10) t.pump(10);
+    t.pump_until(shown, 10000);
+    t.pump_for(300);
 }
 
 // The title picture by tauluri on a terminal that answers as given.
@@ -386,11 +385,11 @@ TEST(terminal_run, the_sixels_of_each_screen_leave_no_band) {
     EXPECT_EQ(sixels_wrong(t), "") << "the title";
     // The warning blinks: rows of it sent again and again.
     t.send(" ");
-    for (int waited = 0; waited < 2500; waited += 10) t.pump(10);
+    t.pump_for(2500);
     EXPECT_EQ(sixels_wrong(t), "") << "the warning";
     // The welcome, in mode 12h, a line at a time.
     t.send("\r");
-    for (int waited = 0; waited < 1500; waited += 10) t.pump(10);
+    t.pump_for(1500);
     EXPECT_EQ(sixels_wrong(t), "") << "the welcome";
     t.send("\x1b\x11");
     ASSERT_TRUE(t.wait_for_end(10000));
@@ -501,13 +500,15 @@ TEST(terminal_run, mode_13h_text_reads_as_words_on_a_wide_terminal) {
         // On double-width lines the terminal's 100 columns hold 50 cells.
         screen_layout layout =
             layout_of(video_mode::mode_13h, xterm ? columns / 2 : columns, lines);
-        bool shown = false;
-        for (int waited = 0; waited < 10000 && !shown; waited += 10) {
-            t.pump(10);
-            for (int r = 0; r < 25 && !shown; ++r)
-                shown =
-                    t.row_text(layout.top + r, layout.left, 40).find(warning) != std::string::npos;
-        }
+        bool shown = t.pump_until(
+            [&] {
+                for (int r = 0; r < 25; ++r)
+                    if (t.row_text(layout.top + r, layout.left, 40).find(warning) !=
+                        std::string::npos)
+                        return true;
+                return false;
+            },
+            10000);
         EXPECT_TRUE(shown) << joined(t.all_rows());
         EXPECT_EQ(t.output.find("\x1b#6") != std::string::npos, xterm);
         t.send("\x1b\x11");
