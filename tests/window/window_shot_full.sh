@@ -6,6 +6,8 @@
 # no screenshot (nothing from libpng).
 set -euo pipefail
 build=$1 run=$2
+# A run killed before its trap ran may have left its tmpfs mounted.
+umount "$run/disk" 2>/dev/null || true
 rm -rf "$run" && mkdir -p "$run"
 . "$(dirname "$0")/window_steps.sh"
 
@@ -18,7 +20,9 @@ if [ "$(id -u)" -ne 0 ] || ! mount -t tmpfs -o size=1m,mode=0755 tmpfs "$disk" 2
     exit 77
 fi
 rahvik= server=
-trap 'finish; umount "$disk" 2>/dev/null' EXIT
+# A rahvik just killed may still hold files there: wait, and detach if busy.
+trap 'pid=${rahvik:-}; finish; [ -z "$pid" ] || wait "$pid" 2>/dev/null
+umount "$disk" 2>/dev/null || umount -l "$disk" 2>/dev/null || true' EXIT
 
 # shoot_with_room BYTES: fills the file system but for BYTES, presses Print
 # Screen and checks what stays and what rahvik says.
