@@ -21,7 +21,10 @@ test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
                xvfb xauth xdotool x11-utils imagemagick libxtst-dev clang libclang-rt-14-dev
                libvterm-dev libfaketime golang-1.19-src
                dpkg-dev lintian desktop-file-utils appstream man-db groff mandoc librsvg2-bin
-               openbox)
+               openbox python3 chromium)
+# The page: Debian's emscripten (3.1.6). Its browser tests drive the system's
+# Chromium with puppeteer-core from the npm registry, installed by npm ci.
+web_packages=(emscripten)
 
 install_missing() {
     local missing=()
@@ -68,8 +71,13 @@ run)
     ;;
 test)
     install_missing "${run_packages[@]}" "${test_packages[@]}" "${web_packages[@]}"
+    # A machine's own Node.js (which may not be Debian's) serves when there is one.
+    command -v npm >/dev/null || install_missing nodejs npm
     build -DKOLIKKARI_TESTS=ON
     shift
+    # The page is built with the rest, before the tests, when they all run;
+    # a chosen few build it only if they need it (web.setup.page).
+    [ $# -gt 0 ] || tools/build_page.sh build
     (cd build && ctest --output-on-failure -j "$jobs" "$@")
     [ $# -gt 0 ] && [ "${KOLIKKARI_SANITIZERS:-0}" != 1 ] && exit 0
     # The same suite again with AddressSanitizer, LeakSanitizer and

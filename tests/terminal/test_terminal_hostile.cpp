@@ -164,16 +164,15 @@ TEST(terminal_hostile, sizes_no_terminal_has_are_bounded) {
         winsize w{c.ws_row, c.ws_col, c.ws_xpixel, c.ws_ypixel};
         ioctl(t.master, TIOCSWINSZ, &w);
         t.start(build_dir + "/rahvik", run_folder("size"), environment());
-        // The title picture may be slow on a busy machine: wait for it and a
-        // frame from the top corner, then a while for anything after them.
+        // The title picture may be slow on a busy machine: wait for it, then a
+        // while for anything after it. Where it goes depends on whether the
+        // terminal's answer came before the first frame.
         auto picture_sent = [&t] {
             for (const char* mark : {"▀", "▄", "q\"1;1;"})
                 if (t.output.find(mark) != std::string::npos) return true;
             return false;
         };
-        t.pump_until(
-            [&] { return picture_sent() && t.output.find("\x1b[1;1H") != std::string::npos; },
-            15000);
+        t.pump_until(picture_sent, 15000);
         pump_for(t, 300);
         ASSERT_LT(t.exit_status, 0) << "rahvik ended: " << t.exit_status;
         if (c.ws_col == columns) {
@@ -187,7 +186,7 @@ TEST(terminal_hostile, sizes_no_terminal_has_are_bounded) {
                 << joined(t.all_rows());
         }
         EXPECT_EQ(moves_beyond(t.output, 65535, 65535), "");
-        EXPECT_NE(t.output.find("\x1b[1;1H"), std::string::npos) << "nothing drawn";
+        EXPECT_TRUE(picture_sent()) << "nothing drawn";
         long peak = peak_kib(t.pid);
         EXPECT_GT(peak, 0);
         EXPECT_LT(peak, 256 * 1024) << "KiB at most";
