@@ -75,9 +75,13 @@ test)
     command -v npm >/dev/null || install_missing nodejs npm
     build -DKOLIKKARI_TESTS=ON
     shift
-    # The page is built with the rest, before the tests, when they all run;
-    # a chosen few build it only if they need it (web.setup.page).
-    [ $# -gt 0 ] || tools/build_page.sh build
+    # The page and its browser driver come with the rest, before the tests,
+    # when they all run; a chosen few get them only if they need them
+    # (web.setup.page, web.setup.driver).
+    if [ $# -eq 0 ]; then
+        tools/build_page.sh build
+        tests/web/install_driver.sh build/tests/web
+    fi
     (cd build && ctest --output-on-failure -j "$jobs" "$@")
     [ $# -gt 0 ] && [ "${KOLIKKARI_SANITIZERS:-0}" != 1 ] && exit 0
     # The same suite again with AddressSanitizer, LeakSanitizer and
