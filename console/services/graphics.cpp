@@ -131,7 +131,14 @@ void load_dac_string(uint16_t port, const uint8_t* values, int count) {
     int at = 3 * m.dac_write_index + component;
     while (count > 0) {
         int run = std::min(count, components - at);
-        for (int i = 0; i < run; ++i) table[at + i] = values[i] & 63;
+        int i = 0;
+        for (; i + 8 <= run; i += 8) { // eight at a time, each byte cut on its own
+            uint64_t eight;
+            std::memcpy(&eight, values + i, 8);
+            eight &= 0x3F3F3F3F3F3F3F3F;
+            std::memcpy(table + at + i, &eight, 8);
+        }
+        for (; i < run; ++i) table[at + i] = values[i] & 63;
         values += run;
         count -= run;
         at = (at + run) % components;
