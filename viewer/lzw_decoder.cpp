@@ -300,9 +300,9 @@ void prepare_decoder() {
     data_ended = false;
     block_bytes.reserve(largest_sub_block);
 
-    for (int root = 0; root < first_free_code; ++root) {
-        string_places[root].length = 1;
-    }
+    // A root's place is where it was last decoded: at first its own code,
+    // where the decoder puts the roots before the image's pixels.
+    for (int root = 0; root < first_free_code; ++root) string_places[root] = {root, 1};
     row_pixel_count = 0;
     pixel_x = h.image_left;
     pixel_y = h.image_top;
@@ -346,8 +346,11 @@ static void decode_codes() {
     int next_free = next_free_code, width = code_width;
     int previous = 0;
     uint8_t* const out = decoded_pixels;
-    int n = 0; // pixels in decoded_pixels
-    laid = 0;
+    // The roots first, each at its own code, as if decoded before the image
+    // and laid out already: every root has a place from the start.
+    for (int root = 0; root < clear; ++root) out[root] = static_cast<uint8_t>(root);
+    int n = clear; // pixels in decoded_pixels
+    laid = clear;
     limit = 0;
     auto finish = [&] {
         next_free_code = static_cast<int16_t>(next_free);
@@ -355,9 +358,9 @@ static void decode_codes() {
         code_mask = static_cast<int16_t>((1 << width) - 1);
         previous_code = static_cast<int16_t>(previous);
         // The previous string's first pixel: the previous code's pixels are the
-        // last decoded.
+        // last decoded (the roots before the image are none of them).
         int previous_length = string_places[previous].length;
-        first_pixel = previous_length <= n ? out[n - previous_length] : 0;
+        first_pixel = previous_length <= n - clear ? out[n - previous_length] : 0;
         flush_decoded(n);
     };
     // Entry next_free: the previous string, which starts previous_length
@@ -415,27 +418,10 @@ static void decode_codes() {
                 code = in_hand > 0 ? read_code(r, width) : read_code_checked(r, width, n);
             }
             uint8_t* to = out + n;
-            if (code < clear) {
-                // A root: one pixel, the commonest string of all.
-                *to = static_cast<uint8_t>(code);
-                add_entry(n, code);
-                previous = code;
-                ++n;
-                continue;
-            }
-            if (code == clear) break;
-            if (code == clear + 1 || code > next_free) return finish(); // the end code, or no entry
             int length;
-            if (code == next_free) {
-                // Not in the table yet: the previous string, the last pixels
-                // decoded, followed by its own first pixel.
-                length = string_places[previous].length;
-                if (length >= longest_string) return finish();
-                const uint8_t* from = to - length;
-                copy_string(to, from, length);
-                to[length] = *from;
-                ++length;
-            } else {
+            if (static_cast<unsigned>(code - clear) > 1 && code < next_free) {
+                // A root or an entry of the table, on one path: whether a code
+                // is a root is as hard to foretell as the picture itself.
                 string_place place = string_places[code];
                 length = place.length;
                 if (length > longest_string) return finish(); // a table not built by the stream
@@ -455,6 +441,17 @@ static void decode_codes() {
                 // From now on the string's newest place: what is used often
                 // stays among the pixels kept.
                 string_places[code].at = n;
+            } else {
+                if (code == clear) break;
+                if (code != next_free) return finish(); // the end code, or no entry
+                // Not in the table yet: the previous string, the last pixels
+                // decoded, followed by its own first pixel.
+                length = string_places[previous].length;
+                if (length >= longest_string) return finish();
+                const uint8_t* from = to - length;
+                copy_string(to, from, length);
+                to[length] = *from;
+                ++length;
             }
             add_entry(n, *to);
             n += length;

@@ -116,6 +116,38 @@ void load_dac(uint16_t port, uint8_t value) {
     }
 }
 
+void load_dac_string(uint16_t port, const uint8_t* values, int count) {
+    if (port != 0x3C9) {
+        for (int i = 0; i < count; ++i) load_dac(port, values[i]);
+        return;
+    }
+    if (count <= 0) return;
+    // The table as one row of components, from the write position on, round
+    // past the last entry's blue to the first entry's red.
+    machine& m = *the_machine;
+    constexpr int components = 3 * dac_entries;
+    uint8_t* table = &m.dac[0][0];
+    int component = m.dac_component > 2 ? 0 : m.dac_component;
+    int at = 3 * m.dac_write_index + component;
+    while (count > 0) {
+        int run = std::min(count, components - at);
+        int i = 0;
+        for (; i + 8 <= run; i += 8) { // eight at a time, each byte cut on its own
+            uint64_t eight;
+            std::memcpy(&eight, values + i, 8);
+            eight &= 0x3F3F3F3F3F3F3F3F;
+            std::memcpy(table + at + i, &eight, 8);
+        }
+        for (; i < run; ++i) table[at + i] = values[i] & 63;
+        values += run;
+        count -= run;
+        at = (at + run) % components;
+    }
+    m.dac_write_index = static_cast<uint8_t>(at / 3);
+    m.dac_component = static_cast<uint8_t>(at % 3);
+    mark_change_later();
+}
+
 void set_video_segment(uint16_t segment) {
     video_segment = segment;
 }

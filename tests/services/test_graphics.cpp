@@ -136,6 +136,51 @@ TEST_F(graphics, the_ports_write_the_table_from_the_write_position_on) {
     EXPECT_EQ(m->dac[201][0], 10);
 }
 
+// A string of values to a port leaves the table and the write position as
+// the same values written one by one do, wherever the position starts.
+TEST_F(graphics, a_string_to_a_port_is_its_values_written_one_by_one) {
+    struct case_row {
+        const char* what;
+        uint16_t port;
+        int start, components_before, count;
+    } cases[] = {
+        {"a whole table", 0x3C9, 0, 0, 768},
+        {"from green of 250, round past 255", 0x3C9, 250, 1, 40},
+        {"more than the table, twice round", 0x3C9, 7, 2, 1700},
+        {"nothing", 0x3C9, 3, 1, 0},
+        {"to the write position", 0x3C8, 3, 1, 5},
+    };
+    std::vector<uint8_t> values(1700);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<uint8_t>(i * 37 + 5);
+    struct dac_state {
+        std::vector<uint8_t> table;
+        int index, component;
+    };
+    auto run = [&](const case_row& c, bool as_string) {
+        set_screen_mode(video_mode::mode_12h);
+        set_screen_mode(video_mode::mode_13h);
+        load_dac(0x3C8, static_cast<uint8_t>(c.start));
+        for (int i = 0; i < c.components_before; ++i) load_dac(0x3C9, 60);
+        if (as_string)
+            load_dac_string(c.port, values.data(), c.count);
+        else
+            for (int i = 0; i < c.count; ++i) load_dac(c.port, values[i]);
+        load_dac(0x3C9, 1); // where the position went
+        const uint8_t* t = &m->dac[0][0];
+        return dac_state{{t, t + 768}, m->dac_write_index, m->dac_component};
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dac_state one_by_one = run(c, false), string = run(c, true);
+        EXPECT_EQ(string.table, one_by_one.table);
+        EXPECT_EQ(string.index, one_by_one.index);
+        EXPECT_EQ(string.component, one_by_one.component);
+    }
+    run(cases[1], true);
+    EXPECT_EQ(m->dac[250][1], 5) << "the first value, cut to 6 bits";
+    EXPECT_EQ(m->dac[0][0], static_cast<uint8_t>(17 * 37 + 5) & 63) << "past 255's blue";
+}
+
 TEST_F(graphics, poke_video_stores_into_the_whole_segment) {
     set_screen_mode(video_mode::mode_13h);
     set_video_segment(0xA000);

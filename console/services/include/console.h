@@ -60,6 +60,9 @@ void fill_box(int x1, int y1, int x2, int y2, int colour);
 void fill_box(int x1, int y1, float x2, float y2, int colour);
 // One byte written to a colour-table port: 3C7h, 3C8h or 3C9h.
 void load_dac(uint16_t port, uint8_t value);
+// As count calls of load_dac(port, v), one for each of values in turn: a whole
+// colour table in one call.
+void load_dac_string(uint16_t port, const uint8_t* values, int count);
 // Names the segment that poke_video stores to; only A000h is ever used.
 void set_video_segment(uint16_t segment);
 void poke_video(uint16_t offset, uint8_t value);
