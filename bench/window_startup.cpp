@@ -1,4 +1,4 @@
-// window_startup PROGRAM [RUNS [FLOOR]]
+// window_startup PROGRAM [RUNS [FLOOR [OTHER...]]]
 // A measuring tool, run by hand on a display: starts PROGRAM (rahvik, from a
 // folder that holds the title picture and the viewer) RUNS times (default 10)
 // and measures how long each takes from its start to the first frame of its
@@ -6,7 +6,8 @@
 // over the window lit), and its peak memory up to then with the viewer's
 // (the largest resident size of the two). Then it switches the program off.
 // With FLOOR (plain_window) that is started in turn with PROGRAM and measured
-// the same way, and the ratios of the medians are printed.
+// the same way, and the ratios of the medians are printed; so is each OTHER
+// (another build's rahvik, say), against the floor and against PROGRAM.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
@@ -81,10 +82,12 @@ static double median(std::vector<double> v) {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 2) return std::fprintf(stderr, "usage: window_startup PROGRAM [RUNS [FLOOR]]\n"), 2;
+    if (argc < 2)
+        return std::fprintf(stderr, "usage: window_startup PROGRAM [RUNS [FLOOR [OTHER...]]]\n"), 2;
     int runs = argc > 2 ? std::atoi(argv[2]) : 10;
+    if (runs < 1) return std::fprintf(stderr, "window_startup: RUNS must be 1 or more\n"), 2;
     std::vector<const char*> programs = {argv[1]};
-    if (argc > 3) programs.push_back(argv[3]);
+    for (int i = 3; i < argc; ++i) programs.push_back(argv[i]);
     Display* display = XOpenDisplay(nullptr);
     if (!display) return std::fprintf(stderr, "window_startup: no display\n"), 2;
     XSetErrorHandler(ignore_error);
@@ -107,10 +110,14 @@ int main(int argc, char** argv) {
                     "peak memory median %.1f MB\n",
                     programs[p], runs, t.front(), median(t), t.back(), median(megabytes[p]));
     }
-    if (programs.size() == 2)
+    if (programs.size() >= 2)
         std::printf("ratio of the medians: time %.2f, memory %.2f\n",
                     median(times[0]) / median(times[1]),
                     median(megabytes[0]) / median(megabytes[1]));
+    for (size_t p = 2; p < programs.size(); ++p)
+        std::printf("%s: time %.2f x the floor, %.2f x %s; memory %.2f x the floor\n", programs[p],
+                    median(times[p]) / median(times[1]), median(times[p]) / median(times[0]),
+                    programs[0], median(megabytes[p]) / median(megabytes[1]));
     XCloseDisplay(display);
     return 0;
 }

@@ -21,12 +21,15 @@ const front_end* load_front_end(front_end_module& module, std::string* reason) {
     }
     std::string path = program_folder() + module.file;
     // Never closed: its threads, handlers and exit handlers stay in use.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Bound lazily, as a program's own libraries are: the module was linked
+    // with every symbol found, and binding all of SDL's and X's at once costs
+    // nearly a millisecond of the window's start.
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
         module.failure = std::string("cannot load ") + module.file + " (" + (why ? why : "?") + ")";
-    } else if (auto get = reinterpret_cast<const front_end* (*)()>(
-                   dlsym(handle, "kolikkari_front_end"))) {
+    } else if (auto get =
+                   reinterpret_cast<const front_end* (*)()>(dlsym(handle, "kolikkari_front_end"))) {
         module.row = get();
     } else {
         module.failure = std::string(module.file) + " is no front end of this program";

@@ -68,7 +68,6 @@ static display_link front;
 
 // A full screen made by hand, where no window manager makes it.
 struct own_fullscreen {
-    bool needed = false; // no window manager runs
     bool on = false;
     SDL_Rect windowed{}; // where the window was before
 };
@@ -88,6 +87,9 @@ struct display {
     look_timing look;
     break_watch breaks;
     uint64_t lively_until = 0;
+    uint64_t next_frame_ms = 0;   // no frame of the machine before then
+    uint32_t change_at_start = 0; // the change count when the window opened
+    bool icon_set = false;
     bool shot_requested = false; // a screenshot key: saved with the next frame
     shot_kind shot_wanted = shot_kind::both;
     shot_saver saver;
@@ -173,12 +175,13 @@ static void toggle_own_fullscreen(display& d) {
 }
 
 static void toggle_fullscreen(display& d) {
-    if (d.own_full.needed) {
+    bool full = SDL_GetWindowFlags(d.window) & SDL_WINDOW_FULLSCREEN;
+    // Asked when needed, not at opening: a window manager may come or go
+    // meanwhile, and asking costs the start two round trips to the server.
+    if (d.own_full.on || (!full && x_without_window_manager(d.window)))
         toggle_own_fullscreen(d);
-    } else {
-        bool full = SDL_GetWindowFlags(d.window) & SDL_WINDOW_FULLSCREEN;
+    else
         SDL_SetWindowFullscreen(d.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    }
     d.picture.redraw_needed = true;
 }
 
@@ -369,13 +372,10 @@ static window_size size_to_open(const window_memory& memory, const SDL_Rect& usa
     return size;
 }
 
-static bool open_window(display& d, std::string* reason) {
-    d.memory_at_start = read_window_memory();
-    // The variable, where set, wins over what was remembered.
-    bool fullscreen = variable_set("KOLIKKARI_FULLSCREEN")
-                          ? setting("KOLIKKARI_FULLSCREEN", {"0", "1"}) == 1
-                          : d.memory_at_start.fullscreen;
-    d.picture.smooth = setting("KOLIKKARI_SCALE", {"sharp", "smooth"}) == 1;
+// On the program's thread, before the display thread exists: while a process
+// has one thread, the C library takes no lock for each character read, and
+// Xlib reads the compose tables (thousands of lines) a character at a time.
+static bool start_video(std::string* reason) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); // the program's own handlers power off
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The window's surface in the X server's memory, without a GL texture behind it.
@@ -383,8 +383,19 @@ static bool open_window(display& d, std::string* reason) {
     if (!choose_video_drivers(reason)) return false;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         *reason = display_error();
+        SDL_Quit();
         return false;
     }
+    return true;
+}
+
+static bool open_window(display& d, std::string* reason) {
+    d.memory_at_start = read_window_memory();
+    // The variable, where set, wins over what was remembered.
+    bool fullscreen = variable_set("KOLIKKARI_FULLSCREEN")
+                          ? setting("KOLIKKARI_FULLSCREEN", {"0", "1"}) == 1
+                          : d.memory_at_start.fullscreen;
+    d.picture.smooth = setting("KOLIKKARI_SCALE", {"sharp", "smooth"}) == 1;
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
     window_size size = size_to_open(d.memory_at_start, usable);
@@ -397,7 +408,6 @@ static bool open_window(display& d, std::string* reason) {
         *reason = display_error();
         return false;
     }
-    d.own_full.needed = x_without_window_manager(d.window);
     // Where no card draws, the OpenGL stack is not even loaded to find that out.
     bool driver_asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
     SDL_Renderer* r = driver_asked || x_graphics_card_draws(d.window)
@@ -493,13 +503,52 @@ static bool keep_looping(display& d, uint64_t now) {
     return !d.hold_over && !d.m->power_off.load() && !x_server_lost();
 }
 
+// A frame of the machine's screen, unless the window shows it already.
+static bool draw_screen(display& d, uint64_t now) {
+    take_snapshot(*d.m, d.snapshot);
+    if (!draw_frame(d.picture, d.snapshot.screen(), now)) return false;
+    d.lively_until = now + lively_span_ms;
+    d.next_frame_ms = now + d.frame_ms;
+    if (!d.icon_set) {
+        // After the renderer, which may make the window anew for OpenGL; and
+        // after the first frame, since painting it is no part of that.
+        set_icon(d.window);
+        d.icon_set = true;
+    }
+    return true;
+}
+
+// While the window shows black, as the PC's screen is at power-on, the first
+// program's first screen is waited for, for a moment at most, and drawn as
+// soon as it is there. A frame of the screen before it (with no more than the
+// cursor on it) would be out of date at once and hold it back by a frame; the
+// host's first events (shown, exposed, focused) ask for nothing but a frame,
+// and are read after it.
+static void show_first_screen(display& d) {
+    // Its copy of the machine made while the program starts.
+    take_snapshot(*d.m, d.snapshot);
+    uint64_t until = display_now_ms() + answer_watch_span_ms;
+    for (;;) {
+        // The stop and the power-off are looked at every millisecond; the
+        // change itself wakes the wait at once.
+        if (front.thread.stop_requested.load() || d.m->power_off.load()) return;
+        uint64_t now = display_now_ms();
+        if (d.m->change_count.load() != d.change_at_start) {
+            if (draw_screen(d, now)) d.change_shown_ms = now;
+            return;
+        }
+        if (now >= until) return;
+        futex_wait(d.m->change_count, d.change_at_start,
+                   static_cast<int64_t>(answer_watch_ms) * 1000000);
+    }
+}
+
 static void display_loop(display& d) {
-    uint64_t next_frame = 0;
     bool events_waiting = true;
     while (keep_looping(d, display_now_ms())) {
         uint64_t now = display_now_ms();
         if (!events_waiting) {
-            events_waiting = wait_for_host(d, wait_before_next_look(d, now, next_frame));
+            events_waiting = wait_for_host(d, wait_before_next_look(d, now, d.next_frame_ms));
             now = display_now_ms();
         }
         SDL_Event e;
@@ -516,12 +565,9 @@ static void display_loop(display& d) {
             draw_frame(d.picture, d.snapshot.screen(), now, &seen);
             d.shot_requested = false;
             save_shot(d, std::move(seen), now);
-            next_frame = now + d.frame_ms;
-        } else if (frame_due(now, next_frame) && frame_wanted(d.picture, *d.m, now)) {
-            take_snapshot(*d.m, d.snapshot);
-            if (!draw_frame(d.picture, d.snapshot.screen(), now)) continue;
-            d.lively_until = now + lively_span_ms;
-            next_frame = now + d.frame_ms;
+            d.next_frame_ms = now + d.frame_ms;
+        } else if (frame_due(now, d.next_frame_ms) && frame_wanted(d.picture, *d.m, now)) {
+            if (!draw_screen(d, now)) continue;
             // Drawing talks to the server and may have queued events that
             // the connection no longer shows as readable.
             SDL_PumpEvents();
@@ -556,12 +602,13 @@ static void display_main() {
         return;
     }
     start_beeper(d.sound, *m);
+    d.change_at_start = m->change_count.load();
     report_start(start_state::open, std::string());
-    // After the renderer, which may make the window anew for OpenGL; and
-    // after the start, since painting it is no part of the first frame.
-    set_icon(d.window);
+    // While the first program starts: the window black at once.
+    clear_picture(d.picture);
     d.x_connection = find_x_connection(d.window);
     if (d.x_connection >= 0) watch_x_server(*m);
+    show_first_screen(d);
     display_loop(d);
     if (d.window && !x_server_lost() && !x_window_gone()) remember_window(d);
     // A shot still being written is not waited for long: its thread is left
@@ -577,6 +624,7 @@ static void display_main() {
 
 static bool open_window_front_end(machine& m, std::string* reason) {
     if (front.thread.thread.joinable()) return true;
+    if (!start_video(reason)) return false;
     front.done.store(false);
     front.m = &m;
     front.start = start_state::pending;

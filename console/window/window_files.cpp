@@ -62,6 +62,18 @@ static bool is_folder(const std::string& path) {
     return stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
 }
 
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 bool make_folder_under(const std::string& base, const std::string& folder, std::string* failure) {
     if (!is_folder(base)) {
         *failure = "the folder " + base + " does not exist";

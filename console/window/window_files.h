@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 // HOME, else the user's entry in the password database; empty when neither
 // names a folder (it need not exist).
@@ -17,6 +18,10 @@ std::string config_folder(const std::string& home);
 // opened without waiting, so that a FIFO, a device or a link to one is
 // refused at once. False when it is none or cannot be read.
 bool read_small_file(const std::string& path, size_t limit, std::string* text);
+// The lines of text, split at each newline; a last line without one counts
+// too. (No string streams: they would bring the C++ streams' start-up into
+// the window's.)
+std::vector<std::string> text_lines(const std::string& text);
 // Makes folder and the missing folders between base and it; base must be an
 // existing folder and folder inside it. False with one line in *failure.
 bool make_folder_under(const std::string& base, const std::string& folder, std::string* failure);

@@ -233,6 +233,19 @@ bool draw_frame(window_picture& p, const machine& m, uint64_t now_ms, seen_pictu
     return true;
 }
 
+void clear_picture(window_picture& p) {
+    if (p.renderer) {
+        SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(p.renderer);
+        SDL_RenderPresent(p.renderer);
+        return;
+    }
+    bool fresh;
+    if (!fit_target(p, &fresh)) return;
+    SDL_FillRect(p.surface, nullptr, SDL_MapRGB(p.surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(p.window);
+}
+
 void close_picture(window_picture& p) {
     if (p.texture) SDL_DestroyTexture(p.texture);
     if (p.renderer) SDL_DestroyRenderer(p.renderer);

@@ -62,6 +62,10 @@ bool frame_wanted(window_picture& p, const machine& m, uint64_t now_ms);
 // shows what the window does already; with seen, also reads the picture back as shown (without the
 // note). True when it drew.
 bool draw_frame(window_picture& p, const machine& m, uint64_t now_ms, seen_picture* seen = nullptr);
+// The window black, as the PC's screen is at power-on, without rendering the
+// screen: the surface is made and written once (its pages touched) before the
+// first frame needs it (which fails as it would when it cannot be made).
+void clear_picture(window_picture& p);
 void close_picture(window_picture& p);
 
 // The text-mode cursor blinks every 8 frames of the VGA's 70 Hz.

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sstream>
 #include <unistd.h>
 
 #include "window_files.h"
@@ -23,11 +22,9 @@ static int size_value(const std::string& text) {
 }
 
 window_memory parse_window_memory(const std::string& text) {
-    std::istringstream lines(text);
-    std::string line;
     int width = 0, height = 0;
     window_memory memory;
-    while (std::getline(lines, line)) {
+    for (const std::string& line : text_lines(text)) {
         size_t equals = line.find('=');
         if (equals == std::string::npos) continue;
         std::string key = line.substr(0, equals), value = line.substr(equals + 1);

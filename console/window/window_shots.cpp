@@ -6,7 +6,6 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <sstream>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -18,10 +17,9 @@
 constexpr size_t user_dirs_limit = 64 * 1024;
 
 std::string pictures_dir_from_user_dirs(const std::string& text, const std::string& home) {
-    std::istringstream lines(text);
-    std::string line, found;
+    std::string found;
     const std::string key = "XDG_PICTURES_DIR=";
-    while (std::getline(lines, line)) {
+    for (const std::string& line : text_lines(text)) {
         size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
         std::string value = line.substr(start + key.size());
