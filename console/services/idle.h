@@ -4,3 +4,6 @@
 #pragma once
 
 void note_poll(bool news);
+// A poll of the clock: a program that sees the same reading again waits for
+// time, and may sleep sooner than one that polls the keyboard.
+void note_clock_poll(bool news);
