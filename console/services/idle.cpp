@@ -12,16 +12,12 @@ constexpr uint32_t idle_poll_limit = 128;
 // With the host clock a sleep ends at the next tick; a little later is safe.
 constexpr int64_t tick_margin_ns = 200000;
 #ifdef __EMSCRIPTEN__
-// In the page a tick's polling costs more than its sleep (every pass compiled
-// to WebAssembly, every sleep an unwind and a task of the browser's), so a
-// program that waits for time sleeps at its second quiet reading of the clock:
-// no flush reads the clock. One that polls only the keyboard sees nothing new
-// at a tick: after a tick's sleep with no reading of the clock and nothing
-// new, it sleeps until a key, or a second at most.
-constexpr uint32_t clock_poll_limit = 2;
+// In the page every sleep costs the browser a task of its own, a few hundred
+// microseconds. A program that polls only the keyboard sees nothing new at a
+// tick: after a tick's sleep with no reading of the clock and nothing new, it
+// sleeps until a key, or a second at most.
 constexpr int64_t keyboard_sleep_ns = 1000000000;
 #else
-constexpr uint32_t clock_poll_limit = idle_poll_limit;
 constexpr int64_t keyboard_sleep_ns = 0; // none: the next tick
 #endif
 
@@ -76,7 +72,7 @@ static void note_any_poll(bool news, bool clock) {
         return;
     }
     quiet_clock = quiet_clock || clock;
-    if (++quiet_polls < (clock ? clock_poll_limit : idle_poll_limit)) return;
+    if (++quiet_polls < idle_poll_limit) return;
     quiet_polls = 0;
     bool keyboard_only = quiet_sleep && !quiet_clock;
     quiet_sleep = true;
