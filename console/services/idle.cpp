@@ -11,16 +11,31 @@
 constexpr uint32_t idle_poll_limit = 128;
 // With the host clock a sleep ends at the next tick; a little later is safe.
 constexpr int64_t tick_margin_ns = 200000;
+#ifdef __EMSCRIPTEN__
+// In the page every sleep costs the browser a task of its own, a few hundred
+// microseconds. A program that polls only the keyboard sees nothing new at a
+// tick: after a tick's sleep with no reading of the clock and nothing new, it
+// sleeps until a key, or a second at most.
+constexpr int64_t keyboard_sleep_ns = 1000000000;
+#else
+constexpr int64_t keyboard_sleep_ns = 0; // none: the next tick
+#endif
 
 static uint32_t quiet_polls = 0;
+static bool quiet_clock = false; // the clock read since the last news
+static bool quiet_sleep = false; // a sleep since the last news
 static uint32_t seen_event = 0;
 static uint32_t seen_change = 0;
 
-static void sleep_until_event(uint32_t event) {
+static void sleep_until_event(uint32_t event, bool keyboard_only) {
     machine& m = *the_machine;
     if (m.clock == clock_source::host) {
-        // A tick is shorter than owner_check_ns.
-        futex_wait(m.event_count, event, nanoseconds_to_next_tick() + tick_margin_ns);
+        // A tick is shorter than owner_check_ns; the page, which sleeps
+        // longer, has no owner to check.
+        int64_t timeout = keyboard_only && keyboard_sleep_ns > 0
+                              ? keyboard_sleep_ns
+                              : nanoseconds_to_next_tick() + tick_margin_ns;
+        futex_wait(m.event_count, event, timeout);
         check_owner();
         return;
     }
@@ -43,7 +58,7 @@ static void sleep_until_event(uint32_t event) {
     if (slot >= 0) set_process_state(process_state::running);
 }
 
-void note_poll(bool news) {
+static void note_any_poll(bool news, bool clock) {
     machine& m = *the_machine;
     if (m.power_off.load(std::memory_order_relaxed)) power_off_exit();
     mark_pending_change();
@@ -53,9 +68,21 @@ void note_poll(bool news) {
         seen_event = event;
         seen_change = change;
         quiet_polls = 0;
+        quiet_clock = quiet_sleep = false;
         return;
     }
+    quiet_clock = quiet_clock || clock;
     if (++quiet_polls < idle_poll_limit) return;
     quiet_polls = 0;
-    sleep_until_event(event);
+    bool keyboard_only = quiet_sleep && !quiet_clock;
+    quiet_sleep = true;
+    sleep_until_event(event, keyboard_only);
+}
+
+void note_poll(bool news) {
+    note_any_poll(news, false);
+}
+
+void note_clock_poll(bool news) {
+    note_any_poll(news, true);
 }

@@ -4,3 +4,6 @@
 #pragma once
 
 void note_poll(bool news);
+// A poll of the clock: a program that reads it waits for the next tick, one
+// that polls only the keyboard may sleep longer.
+void note_clock_poll(bool news);

@@ -31,6 +31,18 @@ struct page_display {
     int layout[4] = {};                    // the canvas's place: x, y, width, height
 };
 static page_display page;
+
+// Whether n bytes (a multiple of 8) are the same, eight at a time: the C
+// library's memcmp goes byte by byte, and a frame compares the whole screen.
+static bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    for (size_t at = 0; at < n; at += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        if (x != y) return false;
+    }
+    return true;
+}
 // Ctrl-Break twice within a second switches off, as in the window.
 static break_watch page_breaks;
 
@@ -47,21 +59,33 @@ EMSCRIPTEN_KEEPALIVE int web_screen_changed() {
 // Renders the screen; the picture is then at web_pixels, web_width x
 // web_height, and only rows web_changed_top to that plus web_changed_rows
 // differ from the last render (a bar that grows, a line that blinks): only
-// they are converted and put on the canvas.
+// they are converted and put on the canvas. The graphics modes' rows are read
+// where the machine holds them; the text mode, seldom drawn, is rendered whole.
 EMSCRIPTEN_KEEPALIVE void web_render() {
     if (!page.m) return;
-    page.drawn_change = page.m->change_count.load();
+    const machine& m = *page.m;
+    page.drawn_change = m.change_count.load();
     page.drawn_once = true;
-    render_screen(*page.m, page.image);
-    const screen_image& image = page.image;
-    size_t width = static_cast<size_t>(image.width), n = image.pixels.size();
+    screen_image& image = page.image;
+    bool graphics = m.mode == video_mode::mode_13h || m.mode == video_mode::mode_12h;
+    if (graphics) {
+        std::memcpy(image.palette, m.dac, sizeof image.palette);
+        image.width = m.mode == video_mode::mode_13h ? mode13_width : mode12_width;
+        image.height = m.mode == video_mode::mode_13h ? mode13_height : mode12_height;
+    } else {
+        render_screen(m, image);
+    }
+    auto row = [&](int y) {
+        return graphics ? pixel_row(m, y) : &image.pixels[static_cast<size_t>(y * image.width)];
+    };
+    size_t width = static_cast<size_t>(image.width);
+    size_t n = width * static_cast<size_t>(image.height);
     bool whole = page.shown.size() != n || page.rgba.size() != n * 4 ||
                  std::memcmp(page.shown_palette, image.palette, sizeof image.palette) != 0;
     int top = 0, bottom = image.height; // rows top to bottom - 1 change
     if (!whole) {
         auto row_differs = [&](int y) {
-            size_t at = static_cast<size_t>(y) * width;
-            return std::memcmp(&page.shown[at], &image.pixels[at], width) != 0;
+            return !same_bytes(&page.shown[static_cast<size_t>(y) * width], row(y), width);
         };
         while (top < bottom && !row_differs(top)) ++top;
         while (bottom > top && !row_differs(bottom - 1)) --bottom;
@@ -74,10 +98,13 @@ EMSCRIPTEN_KEEPALIVE void web_render() {
         for (int c = 0; c < 3; ++c) colors[i][c] = widen_component(image.palette[i][c]);
         colors[i][3] = 255;
     }
-    size_t from = static_cast<size_t>(top) * width, to = static_cast<size_t>(bottom) * width;
-    std::memcpy(page.shown.data() + from, image.pixels.data() + from, to - from);
-    uint8_t* out = page.rgba.data() + from * 4;
-    for (size_t i = from; i < to; ++i, out += 4) std::memcpy(out, colors[image.pixels[i]], 4);
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* from = row(y);
+        size_t at = static_cast<size_t>(y) * width;
+        std::memcpy(&page.shown[at], from, width);
+        uint8_t* out = &page.rgba[at * 4];
+        for (size_t x = 0; x < width; ++x, out += 4) std::memcpy(out, colors[from[x]], 4);
+    }
     page.changed_top = top;
     page.changed_rows = bottom - top;
 }
