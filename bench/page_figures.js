@@ -71,18 +71,23 @@ function watch() {
   const bytes = fs.readFileSync(page_file);
   console.log(`page: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} bytes gzip -9`);
 
-  const browser = await start_browser();
+  // The loads in a browser of their own: their closed renderers would
+  // otherwise still be collecting garbage while the screens are measured.
+  const loads = await start_browser();
   const titles = [];
   for (let i = 0; i < 15; i++) {
-    const page = await browser.newPage();
+    const page = await loads.newPage();
     await page.evaluateOnNewDocument(watch);
     await page.goto(url);
     await page.waitForFunction(() => figures.title_ms >= 0, { polling: 10 });
     titles.push(await page.evaluate(() => figures.title_ms));
     await page.close();
   }
+  await loads.close();
   console.log(`navigation start to the title drawn: median ${median(titles).toFixed(1)} ms ` +
     `(${Math.min(...titles).toFixed(1)} to ${Math.max(...titles).toFixed(1)}, 15 loads)`);
+
+  const browser = await start_browser();
 
   const page = await browser.newPage();
   await page.setViewport({ width: 1024, height: 768 });
@@ -104,7 +109,8 @@ function watch() {
   await measure("warning (blinks)", 10);
   await page.keyboard.press("Enter");
   await measure("welcome (lines written)", 8);
-  await sleep(12000);
+  // Its last line comes about 25 s after the Enter.
+  await sleep(19000);
   await measure("welcome (waits for a key)", 5);
   await page.keyboard.press("Space");
   await sleep(2000);
