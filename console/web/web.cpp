@@ -70,8 +70,8 @@ EMSCRIPTEN_KEEPALIVE void web_render() {
     bool graphics = m.mode == video_mode::mode_13h || m.mode == video_mode::mode_12h;
     if (graphics) {
         std::memcpy(image.palette, m.dac, sizeof image.palette);
-        image.width = m.mode == video_mode::mode_13h ? mode13_width : mode12_width;
-        image.height = m.mode == video_mode::mode_13h ? mode13_height : mode12_height;
+        image.width = geometry_of(m.mode).width;
+        image.height = geometry_of(m.mode).height;
     } else {
         render_screen(m, image);
     }
