@@ -52,10 +52,6 @@ static bool holds(pty_terminal& t, const std::string& text) {
     return false;
 }
 
-static void pump_for(pty_terminal& t, int ms) {
-    t.pump_for(ms);
-}
-
 // The most memory the process has held, in KiB (VmHWM).
 static long peak_kib(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -92,7 +88,7 @@ TEST(terminal_hostile, twenty_keys_in_one_read_at_the_title_leave_it_whole) {
         t.start(build_dir + "/rahvik", run_folder("burst-" + std::to_string(run)), environment());
         ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
         t.send(paste);
-        pump_for(t, 1500);
+        t.pump_for(1500);
         EXPECT_LT(t.exit_status, 0) << "rahvik ended by itself: " << t.exit_status;
         end_with_ctrl_alt_q(t);
     }
@@ -115,9 +111,9 @@ TEST(terminal_hostile, random_bytes_in_bursts_are_keys_or_nothing) {
                 while (b == 0x11 || b == static_cast<char>(0x91));
             }
             t.send(bytes);
-            pump_for(t, static_cast<int>(random() % 40));
+            t.pump_for(static_cast<int>(random() % 40));
         }
-        pump_for(t, 300);
+        t.pump_for(300);
         // Random typing may end rahvik its own way (a Break at the prompt):
         // any end but a signal.
         if (t.exit_status < 0) t.send(ctrl_alt_q);
@@ -173,7 +169,7 @@ TEST(terminal_hostile, sizes_no_terminal_has_are_bounded) {
             return false;
         };
         t.pump_until(picture_sent, 15000);
-        pump_for(t, 300);
+        t.pump_for(300);
         ASSERT_LT(t.exit_status, 0) << "rahvik ended: " << t.exit_status;
         if (c.ws_col == columns) {
             // Block symbols, or a sixel no larger than the terminal.
@@ -207,9 +203,9 @@ TEST(terminal_hostile, an_answer_late_and_byte_by_byte_is_no_key_but_is_taken) {
              {"\x1b_Gi=31;ENOTSUPPORTED\x1b\\", "\x1b[6;16;8t", "\x1b[?62;22c"})
             for (const char* b = answer; *b; ++b) {
                 t.send(std::string(1, *b));
-                pump_for(t, 60);
+                t.pump_for(60);
             }
-        pump_for(t, 500);
+        t.pump_for(500);
         EXPECT_FALSE(holds(t, warning)) << "the answer skipped the title";
         EXPECT_TRUE(t.shows("▀")) << joined(t.all_rows());
         // The keys after it are keys.
@@ -251,7 +247,7 @@ TEST(terminal_hostile, a_stop_from_outside_gives_the_terminal_back_meanwhile) {
     size_t left = t.output.find("\x1b[?1049l", before);
     ASSERT_NE(left, std::string::npos) << "the main screen was never given back";
     EXPECT_NE(t.output.find("\x1b[?1049h", left), std::string::npos) << "never taken again";
-    pump_for(t, 300);
+    t.pump_for(300);
     EXPECT_EQ(t.modes_now().c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw again";
     EXPECT_TRUE(t.shows("▀")) << joined(t.all_rows());
     end_with_ctrl_alt_q(t);
