@@ -161,6 +161,14 @@ static screen_image random_screen(int width, int height, int colors, unsigned se
     return image;
 }
 
+// What is sent for the whole of image, with nothing of it shown before.
+static std::string whole_picture(const screen_image& image, const picture_place& place,
+                                 picture_protocol protocol) {
+    std::string out;
+    append_picture_rows(image, place, protocol, changed_picture_rows(nullptr, image, place), out);
+    return out;
+}
+
 TEST(terminal_picture, sixels_paint_the_screen_exactly_and_updates_leave_no_band) {
     const struct {
         int columns, rows, cell_width, cell_height;
@@ -173,9 +181,7 @@ TEST(terminal_picture, sixels_paint_the_screen_exactly_and_updates_leave_no_band
         EXPECT_EQ(place.rows * place.cell_height % 6, 0);
         sixel_canvas canvas(term.columns * term.cell_width, term.rows * term.cell_height);
         screen_image image = random_screen(320, 200, 256, 1);
-        std::string out;
-        append_picture_rows(image, place, picture_protocol::sixel,
-                            changed_picture_rows(nullptr, image, place), out);
+        std::string out = whole_picture(image, place, picture_protocol::sixel);
         paint_sixels(out, term.cell_width, term.cell_height, canvas);
         EXPECT_EQ(canvas_wrong(canvas, image, place), "");
 
@@ -201,9 +207,7 @@ TEST(terminal_picture, a_screen_of_sixteen_colours_needs_sixteen_sixel_registers
     // yellow must be one of them.
     screen_image image = random_screen(640, 480, 16, 2);
     picture_place place = place_picture(100, 30, 8, 16);
-    std::string out;
-    append_picture_rows(image, place, picture_protocol::sixel,
-                        changed_picture_rows(nullptr, image, place), out);
+    std::string out = whole_picture(image, place, picture_protocol::sixel);
     sixel_canvas canvas(800, 480);
     paint_sixels(out, 8, 16, canvas);
     EXPECT_LE(canvas.registers_used, 16);
@@ -236,9 +240,7 @@ static std::vector<uint8_t> from_base64(const std::string& s) {
 TEST(terminal_picture, kitty_images_carry_the_screen_exactly) {
     screen_image image = random_screen(320, 200, 256, 3);
     picture_place place = place_picture(100, 30, 8, 16);
-    std::string out;
-    append_picture_rows(image, place, picture_protocol::kitty,
-                        changed_picture_rows(nullptr, image, place), out);
+    std::string out = whole_picture(image, place, picture_protocol::kitty);
     // One image: its keys, then chunks of at most 4096 bytes, the last m=0.
     size_t at = out.find("\x1b_G");
     ASSERT_NE(at, std::string::npos);
