@@ -128,6 +128,16 @@ async function whole_conversion(page, shots) {
   await off_shown(page, 5000);
 }
 
+// From the title past the warning and the welcome to the price prompt, as
+// the umlaut and report scripts walk it.
+async function to_price_prompt(page, shots) {
+  await await_screen(page, shots["1-title"], "1-title", 10000);
+  await press(page, "Space");
+  await press(page, "Enter");
+  await await_screen(page, shots["2-welcome"], "2-welcome", 60000);
+  await press(page, "Space");
+}
+
 const cases = {
   // A whole conversion from file://, every screen as the driver shows it, to the power-off.
   async conversion(browser) {
@@ -141,11 +151,7 @@ const cases = {
   async umlaut(browser) {
     const shots = driver_shots(path.join(here, "umlaut.drive"), "umlaut");
     const page = await open_page(browser, page_url);
-    await await_screen(page, shots["1-title"], "1-title", 10000);
-    await press(page, "Space");
-    await press(page, "Enter");
-    await await_screen(page, shots["2-welcome"], "2-welcome", 60000);
-    await press(page, "Space");
+    await to_price_prompt(page, shots);
     await press_layout_key(page, "Quote", "ä");
     await await_screen(page, shots["3-umlaut"], "3-umlaut", 5000);
     await press(page, "Enter");
@@ -157,11 +163,7 @@ const cases = {
   async report(browser) {
     const shots = driver_shots(path.join(here, "report.drive"), "report", ["--console"]);
     const page = await open_page(browser, page_url);
-    await await_screen(page, shots["1-title"], "1-title", 10000);
-    await press(page, "Space");
-    await press(page, "Enter");
-    await await_screen(page, shots["2-welcome"], "2-welcome", 60000);
-    await press(page, "Space");
+    await to_price_prompt(page, shots);
     await page.keyboard.type("12");
     await page.keyboard.down("Control");
     await page.keyboard.press("KeyC");
