@@ -17,8 +17,14 @@ constexpr int64_t tick_margin_ns = 200000;
 // tick: after a tick's sleep with no reading of the clock and nothing new, it
 // sleeps until a key, or a second at most.
 constexpr int64_t keyboard_sleep_ns = 1000000000;
+// A program that has read the clock and seen nothing new since can see
+// nothing new before the next tick or key: it sleeps after a few polls, not
+// after many passes of redrawing what is already drawn. A flush of the
+// keyboard alone still never sleeps.
+constexpr uint32_t clock_poll_limit = 8;
 #else
 constexpr int64_t keyboard_sleep_ns = 0; // none: the next tick
+constexpr uint32_t clock_poll_limit = idle_poll_limit;
 #endif
 
 static uint32_t quiet_polls = 0;
@@ -72,7 +78,8 @@ static void note_any_poll(bool news, bool clock) {
         return;
     }
     quiet_clock = quiet_clock || clock;
-    if (++quiet_polls < idle_poll_limit) return;
+    bool clock_limit = quiet_clock && m.clock == clock_source::host;
+    if (++quiet_polls < (clock_limit ? clock_poll_limit : idle_poll_limit)) return;
     quiet_polls = 0;
     bool keyboard_only = quiet_sleep && !quiet_clock;
     quiet_sleep = true;
