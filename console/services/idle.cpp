@@ -18,10 +18,11 @@ constexpr int64_t tick_margin_ns = 200000;
 // sleeps until a key, or a second at most.
 constexpr int64_t keyboard_sleep_ns = 1000000000;
 // A program that has read the clock and seen nothing new since can see
-// nothing new before the next tick or key: it sleeps after a few polls, not
-// after many passes of redrawing what is already drawn. A flush of the
-// keyboard alone still never sleeps.
-constexpr uint32_t clock_poll_limit = 8;
+// nothing new before the next tick or key: it sleeps at its second quiet
+// poll, not after many passes of redrawing what is already drawn (a blinking
+// screen's loop polls two or three times a pass). A flush of the keyboard
+// alone still never sleeps.
+constexpr uint32_t clock_poll_limit = 2;
 #else
 constexpr int64_t keyboard_sleep_ns = 0; // none: the next tick
 constexpr uint32_t clock_poll_limit = idle_poll_limit;
