@@ -1,9 +1,10 @@
 // Hand-run figures of the page in headless Chromium (bench/README.md):
 //   NODE_PATH=build/tests/web/node_modules node bench/page_figures.js build/web/kolikkari.html
 // the page's size (bytes, gzip -9), navigation start to the title drawn
-// (median of 15 loads), the renderer processes' CPU share on every screen of a
-// conversion (clock ticks of 10 ms: 0.1 % over 10 s), and key event to the
-// next canvas update at the price prompt.
+// (median of 15 loads), the page's renderer process's CPU share on every
+// screen of a conversion, beside the floors of a page without a program that
+// wakes and draws as often, and key event to the next canvas update at the
+// price prompt.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -12,41 +13,75 @@ const { start_browser } = require(path.join(__dirname, "..", "tests", "web", "br
 
 const page_file = path.resolve(process.argv[2] || "build/web/kolikkari.html");
 const url = "file://" + page_file;
-const ticks_per_second = 100; // /proc's clock ticks (USER_HZ)
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-// Every renderer process of the browser: user and system time in clock ticks.
-function renderer_ticks(browser_pid) {
-  let total = 0;
-  for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+// The browser's renderer processes, by pid.
+function renderer_pids() {
+  return fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p)).filter((pid) => {
     try {
-      const command = fs.readFileSync(`/proc/${pid}/cmdline`, "latin1");
-      if (!command.includes("--type=renderer")) continue;
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, "latin1");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      const parent = Number(fields[1]);
-      if (parent !== browser_pid && !is_below(parent, browser_pid)) continue;
-      total += Number(fields[11]) + Number(fields[12]);
-    } catch (e) {}
-  }
+      return fs.readFileSync(`/proc/${pid}/cmdline`, "latin1").includes("--type=renderer");
+    } catch (e) {
+      return false;
+    }
+  });
+}
+// CPU time of a process, all its threads, in nanoseconds (schedstat: finer
+// than stat's clock ticks).
+function process_ns(pid) {
+  let total = 0;
+  try {
+    for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+      try {
+        total += Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, "latin1").split(" ")[0]);
+      } catch (e) {}
+    }
+  } catch (e) {}
   return total;
 }
-function is_below(pid, ancestor) {
-  for (let p = pid, n = 0; p > 1 && n < 10; n++) {
-    if (p === ancestor) return true;
-    const stat = fs.readFileSync(`/proc/${p}/stat`, "latin1");
-    p = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+// The page's own renderer: the one whose time moves while the page spins
+// (the browser's own interface, busy as it starts, is not a page's).
+async function renderer_of(page) {
+  const pages = renderer_pids().filter((pid) => !fs.readFileSync(`/proc/${pid}/cmdline`, "latin1").includes("--top-chrome-webui"));
+  const before = new Map(pages.map((pid) => [pid, process_ns(pid)]));
+  await page.evaluate(() => { const t = performance.now(); while (performance.now() - t < 300) {} });
+  let pid = null, most = -1;
+  for (const [p, ns] of before) {
+    const used = process_ns(p) - ns;
+    if (used > most) [pid, most] = [p, used];
   }
-  return false;
+  return pid;
 }
 
-async function cpu_share(browser, seconds) {
-  const pid = browser.process().pid;
-  const before = renderer_ticks(pid), start = Date.now();
+// The share of one core the page's renderer used over the next seconds, and
+// that of the browser's other renderers (its own interface, a spare).
+async function cpu_share(renderer, seconds) {
+  const others = renderer_pids().filter((pid) => pid !== renderer);
+  const mine = process_ns(renderer), theirs = others.map(process_ns), start = Date.now();
   await sleep(seconds * 1000);
-  const used = (renderer_ticks(pid) - before) / ticks_per_second;
-  return (100 * used) / ((Date.now() - start) / 1000);
+  const elapsed = (Date.now() - start) / 1000;
+  const other = others.reduce((sum, pid, i) => sum + process_ns(pid) - theirs[i], 0);
+  return [(100 * (process_ns(renderer) - mine)) / 1e9 / elapsed, (100 * other) / 1e9 / elapsed];
+}
+
+// The floor of a screen: a page with no program that wakes at the PC's tick
+// and puts `rate` frames a second of `rows` changed rows on a 640 x 480
+// desynchronized canvas, as the page does.
+function floor_page(rate, rows) {
+  return "data:text/html," + encodeURIComponent(`<canvas id=c width=640 height=480></canvas><script>
+var c = document.getElementById("c").getContext("2d", { alpha: false, desynchronized: true });
+var image = new ImageData(640, 480), tick = 0, frames = 0;
+function wake() {
+  tick++;
+  if (${rate} > 0 && Math.floor(tick * ${rate} / 18.2) !== frames) {
+    frames++;
+    for (var i = 0; i < 640 * ${rows} * 4; i += 4) { image.data[i] = frames; image.data[i + 3] = 255; }
+    c.putImageData(image, 0, 0, 0, 100, 640, ${rows});
+  }
+  setTimeout(wake, 1000 / 18.2);
+}
+wake();
+</script>`);
 }
 
 // Frames and keys, timed in the page from navigation start.
@@ -89,17 +124,33 @@ function watch() {
 
   const browser = await start_browser();
 
+  const floors = [];
+  for (const [name, rate, rows] of [["wakes at the tick only", 0, 0], ["and 2 frames a second (a blink)", 2, 16],
+                                    ["and 9.8 frames a second (the bar)", 9.8, 17]]) {
+    const floor = await browser.newPage();
+    await floor.goto(floor_page(rate, rows));
+    const renderer = await renderer_of(floor);
+    await sleep(3000);
+    floors.push([name, ...(await cpu_share(renderer, 10))]);
+    await floor.close();
+  }
+
   const page = await browser.newPage();
   await page.setViewport({ width: 1024, height: 768 });
   await page.evaluateOnNewDocument(watch);
   await page.goto(url);
-  await sleep(3000);
+  const renderer = await renderer_of(page);
+  // Chromium collects garbage in each renderer about 30 s after it starts
+  // (60 to 90 ms of CPU once, in its own interface's renderer as well): the
+  // title is held past it, so that it does not fall on whichever screen is
+  // open then.
+  await sleep(35000);
   const shares = [];
   const measure = async (screen, seconds) => {
     const frames = await page.evaluate(() => kolikkari.frames);
-    const share = await cpu_share(browser, seconds);
+    const [share, others] = await cpu_share(renderer, seconds);
     const drawn = (await page.evaluate(() => kolikkari.frames)) - frames;
-    shares.push([screen, share, drawn / seconds]);
+    shares.push([screen, share, others, drawn / seconds]);
   };
   // The screens that wait are measured once the page's code is warm (the
   // browser compiles hot WebAssembly again, on threads of the renderer).
@@ -138,8 +189,11 @@ function watch() {
   await page.waitForFunction(() => kolikkari.off, { timeout: 5000 });
   await sleep(500);
   await measure("switched off", 5);
-  for (const [screen, share, rate] of shares)
-    console.log(`cpu ${screen}: ${share.toFixed(2)} % of one core, ${rate.toFixed(1)} frames a second`);
+  for (const [name, share, others] of floors)
+    console.log(`floor, a page that ${name}: ${share.toFixed(2)} % of one core (other renderers ${others.toFixed(2)} %)`);
+  for (const [screen, share, others, rate] of shares)
+    console.log(`cpu ${screen}: ${share.toFixed(2)} % of one core, ${rate.toFixed(1)} frames a second ` +
+      `(other renderers ${others.toFixed(2)} %)`);
   console.log(`key to the next canvas update: median ${median(latencies).toFixed(1)} ms, ` +
     `most ${Math.max(...latencies).toFixed(1)} ms (${latencies.length} keys)`);
   await browser.close();
