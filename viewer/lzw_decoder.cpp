@@ -12,14 +12,13 @@
 #include "console.h"
 #include "gif_reader.h"
 
-int16_t prefix_table[table_size];
-int16_t suffix_table[table_size];
-// Each entry's string lies in the pixels decoded before it: its place says
-// where it starts in decoded_pixels (negative once moved out) and how long
-// it is, in one word with one store. A string still in decoded_pixels is
-// copied from there, 16 pixels at a time; an older one is followed back
-// through prefix_table, a pixel at a time.
-string_place string_places[table_size];
+// Each entry's string lies in the pixels decoded before it: at says where it
+// starts in decoded_pixels (negative once moved out). A string still in
+// decoded_pixels is copied from there, 16 pixels at a time; an older one is
+// followed back through prefix and suffix, a pixel at a time. The lengths of
+// entries not made give the loop one test for a code that is no string: the
+// clear and end codes, the next free code and those above it.
+string_table strings;
 
 // The decoded pixels: those not laid out yet behind the ones already laid
 // out, which stay as the strings' source until the run is moved down to keep
@@ -48,14 +47,13 @@ int16_t previous_code;
 int16_t first_pixel;
 
 // The image data, its sub-blocks joined: joined_data up to data_end is read
-// from the file, from the bit reader's next byte on not taken yet; data_ended
+// from the file, from the bit reader's position on not taken yet; data_ended
 // once the sub-block of length 0 (or the end of the file) is read. 8 bytes of
 // room behind, so that the bit reader may load 8 at once.
 constexpr int joined_size = 4096;
 static uint8_t joined_data[joined_size + 8];
 static int data_end;
 static bool data_ended;
-static const uint8_t* data_limit; // joined_data + data_end
 static text block_bytes;
 
 int16_t pixel_x;
@@ -165,10 +163,12 @@ static void put_pixels(const uint8_t* values, int count) {
 
 // Sub-blocks after the bytes not taken yet (moved to the front of
 // joined_data) until it is nearly full or the data has ended; never a byte
-// past the sub-block of length 0. Returns where the bytes kept now start.
-static const uint8_t* read_sub_blocks(const uint8_t* next) {
-    int kept = static_cast<int>(joined_data + data_end - next);
-    std::memmove(joined_data, next, static_cast<size_t>(kept));
+// past the sub-block of length 0. Takes and gives back the bit reader's
+// position: bits from the start of joined_data.
+static int read_sub_blocks(int bit_at) {
+    int next = bit_at >> 3;
+    int kept = data_end - next;
+    std::memmove(joined_data, joined_data + next, static_cast<size_t>(kept));
     data_end = kept;
     while (!data_ended && data_end <= joined_size - largest_sub_block) {
         int length = read_file_byte();
@@ -182,80 +182,43 @@ static const uint8_t* read_sub_blocks(const uint8_t* next) {
         data_end += length;
     }
     std::memset(joined_data + data_end, 0, 8);
-    data_limit = joined_data + data_end;
-    return joined_data;
+    return bit_at & 7;
 }
-
-// The bit reader, local to the decoding loop so that it can live in
-// registers: bits_left bits of the data not taken yet, lowest first, in
-// bit_buffer; next_byte the first byte of joined_data not in it.
-struct bit_reader {
-    uint64_t bit_buffer = 0;
-    int bits_left = 0;
-    const uint8_t* next_byte = joined_data;
-};
 
 static void flush_decoded(int count);
 
-// Fills the bit buffer where fewer than 8 bytes are left in joined_data: more
-// sub-blocks, or byte by byte to the end of the data. A code that needs a byte
-// past the end is the run-time error, once the pixels so far are drawn.
-// Taken and given back by value, so that the reader stays in registers.
-[[gnu::noinline]] static bit_reader refill_slowly(bit_reader r, int width, int decoded_count) {
-    if (!data_ended) r.next_byte = read_sub_blocks(r.next_byte);
-    if (data_limit - r.next_byte >= 8) {
-        uint64_t eight;
-        std::memcpy(&eight, r.next_byte, 8);
-        r.bit_buffer |= eight << r.bits_left;
-        r.next_byte += (63 - r.bits_left) >> 3;
-        r.bits_left |= 56;
-        return r;
-    }
-    while (r.bits_left < width) {
-        if (r.next_byte == joined_data + data_end) {
+// The next code, lowest bits first: 8 bytes loaded from the byte that holds
+// its first bit, shifted and masked. The position is all the state, so a code
+// costs one load and a few operations, and the next code's load does not wait
+// for this one's. The loop takes no more codes this way than codes_in_hand
+// allows.
+static inline int read_code(int& bit_at, int width, int mask) {
+    uint64_t eight;
+    std::memcpy(&eight, joined_data + (bit_at >> 3), 8);
+    int code = static_cast<int>(eight >> (bit_at & 7)) & mask;
+    bit_at += width;
+    return code;
+}
+
+// The same, looking at the end of the bytes read first: more sub-blocks when
+// the code reaches past them. A code that needs a bit past the end of the
+// data is the run-time error, once the pixels so far are drawn.
+[[gnu::noinline]] static int read_code_checked(int& bit_at, int width, int decoded_count) {
+    if (bit_at + width > data_end * 8) {
+        if (!data_ended) bit_at = read_sub_blocks(bit_at);
+        if (bit_at + width > data_end * 8) {
             flush_decoded(decoded_count);
             store_row_pixels(); // what is decoded stays drawn
             fail("Illegal function call");
         }
-        r.bit_buffer |= static_cast<uint64_t>(*r.next_byte++) << r.bits_left;
-        r.bits_left += 8;
     }
-    return r;
-}
-
-// The next code, lowest bits first, by shifts and a mask, with 8 bytes in
-// hand: the buffer is topped up to 56 bits or more, every code, without a
-// branch. The loop takes no more codes this way than codes_in_hand allows.
-static inline int read_code(bit_reader& r, int width) {
-    uint64_t eight;
-    std::memcpy(&eight, r.next_byte, 8);
-    r.bit_buffer |= eight << r.bits_left;
-    r.next_byte += (63 - r.bits_left) >> 3;
-    r.bits_left |= 56;
-    int code = static_cast<int>(r.bit_buffer & ((uint64_t{1} << width) - 1));
-    r.bit_buffer >>= width;
-    r.bits_left -= width;
-    return code;
-}
-
-// The same, looking at the end of the bytes read first.
-static inline int read_code_checked(bit_reader& r, int width, int decoded_count) {
-    if (data_limit - r.next_byte < 8) {
-        r = refill_slowly(r, width, decoded_count);
-        int code = static_cast<int>(r.bit_buffer & ((uint64_t{1} << width) - 1));
-        r.bit_buffer >>= width;
-        r.bits_left -= width;
-        return code;
-    }
-    return read_code(r, width);
+    return read_code(bit_at, width, (1 << width) - 1);
 }
 
 // How many codes read_code may take from here without passing the bytes
-// read: a code takes at most 12 bits, and each top-up reads 8 bytes ahead of
-// the bits still in the buffer.
-static int codes_in_hand(const bit_reader& r) {
-    int64_t bytes = data_limit - r.next_byte;
-    return bytes >= 16 ? static_cast<int>((bytes - 16) * 2 / 3) : 0;
+// read: a code takes at most 12 bits.
+static int codes_in_hand(int bit_at) {
+    return (data_end * 8 - bit_at) / largest_code_width;
 }
 
 // ---------------------------------------------------------------- decoder
@@ -296,13 +259,16 @@ void prepare_decoder() {
     first_pixel = 0;
 
     data_end = 0;
-    data_limit = joined_data;
     data_ended = false;
     block_bytes.reserve(largest_sub_block);
 
     // A root's place is where it was last decoded: at first its own code,
     // where the decoder puts the roots before the image's pixels.
-    for (int root = 0; root < first_free_code; ++root) string_places[root] = {root, 1};
+    for (int root = 0; root < clear_code; ++root) {
+        strings.at[root] = root;
+        strings.length[root] = 1;
+    }
+    std::fill(strings.length + clear_code, strings.length + table_size, no_string);
     row_pixel_count = 0;
     pixel_x = h.image_left;
     pixel_y = h.image_top;
@@ -340,11 +306,16 @@ static inline void copy_string(uint8_t* to, const uint8_t* from, int length) {
 // decoding; each time the run is full, or a code takes it to the row change
 // that sets past_bottom, it goes to the raster writer.
 static void decode_codes() {
-    bit_reader r;
+    string_table& t = strings;
     // Fixed for the whole image; held here, where no pixel store can change them.
     const int clear = clear_code, first_free = first_free_code;
     int next_free = next_free_code, width = code_width;
-    int previous = 0;
+    int mask = (1 << width) - 1;
+    // The width grows when next_free reaches grow_at: 2^width, and never
+    // once the codes are 12 bits.
+    int grow_at = 1 << width;
+    int bit_at = 0;
+    int previous = 0, previous_length = 1;
     uint8_t* const out = decoded_pixels;
     // The roots first, each at its own code, as if decoded before the image
     // and laid out already: every root has a place from the start.
@@ -355,44 +326,36 @@ static void decode_codes() {
     auto finish = [&] {
         next_free_code = static_cast<int16_t>(next_free);
         code_width = static_cast<int16_t>(width);
-        code_mask = static_cast<int16_t>((1 << width) - 1);
+        code_mask = static_cast<int16_t>(mask);
         previous_code = static_cast<int16_t>(previous);
         // The previous string's first pixel: the previous code's pixels are the
         // last decoded (the roots before the image are none of them).
-        int previous_length = string_places[previous].length;
-        first_pixel = previous_length <= n - clear ? out[n - previous_length] : 0;
+        int length = t.length[previous];
+        first_pixel = length <= n - clear ? out[n - length] : 0;
         flush_decoded(n);
-    };
-    // Entry next_free: the previous string, which starts previous_length
-    // before start, followed by pixel. The width grows once next_free
-    // reaches 2^width, up to 12 bits.
-    auto add_entry = [&](int start, int pixel) {
-        if (next_free >= table_size) return;
-        int previous_length = string_places[previous].length;
-        string_places[next_free] = {start - previous_length,
-                                    static_cast<uint16_t>(previous_length + 1)};
-        prefix_table[next_free] = static_cast<int16_t>(previous);
-        suffix_table[next_free] = static_cast<int16_t>(pixel);
-        ++next_free;
-        if (next_free == 1 << width && width < largest_code_width) ++width;
     };
     // The data starts in the state right after a clear code, whether or not
     // its first code is one: encoders that leave it out mean exactly that.
-    int code = read_code_checked(r, width, n);
+    int code = read_code_checked(bit_at, width, n);
     for (;;) {
         while (code == clear) {
+            // The entries made since the last clear are no strings again.
+            std::fill(t.length + first_free, t.length + next_free, no_string);
             next_free = first_free;
             width = start_width;
-            code = read_code_checked(r, width, n);
+            mask = (1 << width) - 1;
+            grow_at = 1 << width;
+            code = read_code_checked(bit_at, width, n);
         }
         // Only a root code can start the table again.
         if (code >= clear) return finish();
         previous = code;
+        previous_length = 1;
         out[n++] = static_cast<uint8_t>(code);
         limit = n; // the codes in hand are counted again
         for (;;) {
             if (n < limit) {
-                code = read_code(r, width);
+                code = read_code(bit_at, width, mask);
             } else {
                 // The run to the raster writer when it is full or at the
                 // bottom; more sub-blocks when few bytes are left; then the
@@ -406,26 +369,24 @@ static void decode_codes() {
                         // Only the newest pixels stay as the strings' source.
                         int moved = n - history_kept;
                         std::memmove(out, out + moved, history_kept);
-                        for (string_place& p : string_places) p.at = std::max(p.at - moved, -1);
+                        for (int32_t& at : t.at) at = std::max(at - moved, -1);
                         n = laid = history_kept;
                     }
                 }
-                if (!data_ended && data_limit - r.next_byte < joined_size / 4)
-                    r.next_byte = read_sub_blocks(r.next_byte);
-                int in_hand = codes_in_hand(r);
+                if (!data_ended && data_end - (bit_at >> 3) < joined_size / 4)
+                    bit_at = read_sub_blocks(bit_at);
+                int in_hand = codes_in_hand(bit_at);
                 limit = static_cast<int>(std::min<int64_t>(
                     {laid + run_size, laid + pixels_to_bottom - pixels_laid_out, n + in_hand}));
-                code = in_hand > 0 ? read_code(r, width) : read_code_checked(r, width, n);
+                code = in_hand > 0 ? read_code(bit_at, width, mask)
+                                   : read_code_checked(bit_at, width, n);
             }
             uint8_t* to = out + n;
-            int length;
-            if (static_cast<unsigned>(code - clear) > 1 && code < next_free) {
+            int length = t.length[code];
+            if (length <= longest_string) {
                 // A root or an entry of the table, on one path: whether a code
                 // is a root is as hard to foretell as the picture itself.
-                string_place place = string_places[code];
-                length = place.length;
-                if (length > longest_string) return finish(); // a table not built by the stream
-                int back = place.at;
+                int back = t.at[code];
                 if (back >= 0 && back + length <= n) {
                     copy_string(to, out + back, length);
                 } else {
@@ -433,29 +394,46 @@ static void decode_codes() {
                     // the table to the root, one step a pixel.
                     int walk = code;
                     for (int at = length - 1; at > 0; --at) {
-                        to[at] = static_cast<uint8_t>(suffix_table[walk]);
-                        walk = prefix_table[walk] & (table_size - 1);
+                        to[at] = t.suffix[walk];
+                        walk = t.prefix[walk] & (table_size - 1);
                     }
                     *to = static_cast<uint8_t>(walk);
                 }
                 // From now on the string's newest place: what is used often
                 // stays among the pixels kept.
-                string_places[code].at = n;
+                t.at[code] = n;
             } else {
                 if (code == clear) break;
-                if (code != next_free) return finish(); // the end code, or no entry
+                if (code != next_free) return finish(); // the end code, no entry, or too long
                 // Not in the table yet: the previous string, the last pixels
                 // decoded, followed by its own first pixel.
-                length = string_places[previous].length;
+                length = previous_length;
                 if (length >= longest_string) return finish();
                 const uint8_t* from = to - length;
                 copy_string(to, from, length);
                 to[length] = *from;
                 ++length;
             }
-            add_entry(n, *to);
+            // Entry next_free: the previous string, which starts
+            // previous_length before n, followed by this one's first pixel.
+            // Once the table is full it goes to the spare slot.
+            t.at[next_free] = n - previous_length;
+            t.length[next_free] = static_cast<uint16_t>(previous_length + 1);
+            t.prefix[next_free] = static_cast<int16_t>(previous);
+            t.suffix[next_free] = *to;
+            next_free += next_free < table_size;
+            if (next_free == grow_at) {
+                if (width < largest_code_width) {
+                    ++width;
+                    mask = (1 << width) - 1;
+                    grow_at = 1 << width;
+                } else {
+                    grow_at = -1;
+                }
+            }
             n += length;
             previous = code;
+            previous_length = length;
         }
     }
 }
