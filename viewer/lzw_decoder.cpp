@@ -12,24 +12,37 @@
 #include "console.h"
 #include "gif_reader.h"
 
-// Each entry's string lies in the pixels decoded before it: at says where it
-// starts in decoded_pixels (negative once moved out). A string still in
-// decoded_pixels is copied from there, 16 pixels at a time; an older one is
-// followed back through prefix and suffix, a pixel at a time. The lengths of
-// entries not made give the loop one test for a code that is no string: the
-// clear and end codes, the next free code and those above it.
-string_table strings;
-
 // The decoded pixels: those not laid out yet behind the ones already laid
 // out, which stay as the strings' source until the run is moved down to keep
 // only the newest history_kept. Room behind for a run's worth, the longest
-// string and the 16-pixel copies that reach past its end.
+// string and the 32-pixel copies that reach past its end.
 constexpr int run_size = 8192;
 constexpr int history_size = 131072;
 constexpr int history_kept = 65536;
 constexpr int copy_slack = 32;
-uint8_t decoded_pixels[history_size + run_size + longest_string + copy_slack];
-// The first of decoded_pixels not laid out yet, and how far the loop may
+// The image data, its sub-blocks joined: up to data_end read from the file,
+// from the bit reader's position on not taken yet; data_ended once the
+// sub-block of length 0 (or the end of the file) is read. 8 bytes of room
+// behind, so that the bit reader may load 8 at once.
+constexpr int joined_size = 4096;
+
+// Each entry's string lies in the pixels decoded before it: at says where it
+// starts among them (negative once moved out). A string still there is
+// copied from there, 16 pixels at a time; an older one is followed back
+// through prefix and suffix, a pixel at a time. The lengths of entries not
+// made give the loop one test for a code that is no string: the clear and end
+// codes, the next free code and those above it. The table, the decoded pixels
+// and the joined data in one block: the loop reaches all three from one
+// register.
+struct decoder_memory {
+    string_table strings;
+    uint8_t joined[joined_size + 8];
+    uint8_t pixels[history_size + run_size + longest_string + copy_slack];
+};
+static decoder_memory memory;
+string_table& strings = memory.strings;
+
+// The first of the decoded pixels not laid out yet, and how far the loop may
 // decode before it looks again (the run full, the bottom, or as many codes as
 // the bytes in hand hold): in memory, where the loop compares with it
 // without holding a register for it.
@@ -46,12 +59,6 @@ int16_t code_mask;
 int16_t previous_code;
 int16_t first_pixel;
 
-// The image data, its sub-blocks joined: joined_data up to data_end is read
-// from the file, from the bit reader's position on not taken yet; data_ended
-// once the sub-block of length 0 (or the end of the file) is read. 8 bytes of
-// room behind, so that the bit reader may load 8 at once.
-constexpr int joined_size = 4096;
-static uint8_t joined_data[joined_size + 8];
 static int data_end;
 static bool data_ended;
 static text block_bytes;
@@ -161,14 +168,14 @@ static void put_pixels(const uint8_t* values, int count) {
 
 // ---------------------------------------------------------------- bit reader
 
-// Sub-blocks after the bytes not taken yet (moved to the front of
-// joined_data) until it is nearly full or the data has ended; never a byte
+// Sub-blocks after the bytes not taken yet (moved to the front of the joined
+// data) until it is nearly full or the data has ended; never a byte
 // past the sub-block of length 0. Takes and gives back the bit reader's
-// position: bits from the start of joined_data.
+// position: bits from the start of the joined data.
 static int read_sub_blocks(int bit_at) {
     int next = bit_at >> 3;
     int kept = data_end - next;
-    std::memmove(joined_data, joined_data + next, static_cast<size_t>(kept));
+    std::memmove(memory.joined, memory.joined + next, static_cast<size_t>(kept));
     data_end = kept;
     while (!data_ended && data_end <= joined_size - largest_sub_block) {
         int length = read_file_byte();
@@ -178,10 +185,10 @@ static int read_sub_blocks(int bit_at) {
         }
         block_bytes.assign(static_cast<size_t>(length), ' '); // within the reserved capacity
         read_bytes(picture_file, block_bytes);
-        std::memcpy(joined_data + data_end, block_bytes.data(), static_cast<size_t>(length));
+        std::memcpy(memory.joined + data_end, block_bytes.data(), static_cast<size_t>(length));
         data_end += length;
     }
-    std::memset(joined_data + data_end, 0, 8);
+    std::memset(memory.joined + data_end, 0, 8);
     return bit_at & 7;
 }
 
@@ -194,16 +201,17 @@ static void flush_decoded(int count);
 // allows.
 static inline int read_code(int& bit_at, int width, int mask) {
     uint64_t eight;
-    std::memcpy(&eight, joined_data + (bit_at >> 3), 8);
+    std::memcpy(&eight, memory.joined + (bit_at >> 3), 8);
     int code = static_cast<int>(eight >> (bit_at & 7)) & mask;
     bit_at += width;
     return code;
 }
 
-// The same, looking at the end of the bytes read first: more sub-blocks when
-// the code reaches past them. A code that needs a bit past the end of the
-// data is the run-time error, once the pixels so far are drawn.
-[[gnu::noinline]] static int read_code_checked(int& bit_at, int width, int decoded_count) {
+// Where a code may reach past the bytes read: more sub-blocks. A code that
+// needs a bit past the end of the data is the run-time error, once the
+// pixels so far are drawn. Takes and gives back the position by value, so
+// that the loop keeps it in a register.
+[[gnu::noinline]] static int make_room(int bit_at, int width, int decoded_count) {
     if (bit_at + width > data_end * 8) {
         if (!data_ended) bit_at = read_sub_blocks(bit_at);
         if (bit_at + width > data_end * 8) {
@@ -212,6 +220,12 @@ static inline int read_code(int& bit_at, int width, int mask) {
             fail("Illegal function call");
         }
     }
+    return bit_at;
+}
+
+// read_code, looking at the end of the bytes read first.
+static inline int read_code_checked(int& bit_at, int width, int decoded_count) {
+    bit_at = make_room(bit_at, width, decoded_count);
     return read_code(bit_at, width, (1 << width) - 1);
 }
 
@@ -282,15 +296,16 @@ void prepare_decoder() {
 
 // Decoded pixels from laid to count to the raster writer.
 static void flush_decoded(int count) {
-    put_pixels(decoded_pixels + laid, count - laid);
+    put_pixels(memory.pixels + laid, count - laid);
 }
 
 // 16 pixels from one place to another, read before written: a string at
 // least that far behind its copy comes out right, chunk by chunk.
+using chunk = uint8_t __attribute__((vector_size(16)));
 static inline void copy_16(uint8_t* to, const uint8_t* from) {
-    uint64_t two[2];
-    std::memcpy(two, from, 16);
-    std::memcpy(to, two, 16);
+    chunk c;
+    std::memcpy(&c, from, 16);
+    std::memcpy(to, &c, 16);
 }
 
 // length pixels from where they were decoded before, at least length behind.
@@ -302,11 +317,11 @@ static inline void copy_string(uint8_t* to, const uint8_t* from, int length) {
     }
 }
 
-// Decodes codes into decoded_pixels until the end code or a code that stops
+// Decodes codes into the decoded pixels until the end code or a code that stops
 // decoding; each time the run is full, or a code takes it to the row change
 // that sets past_bottom, it goes to the raster writer.
 static void decode_codes() {
-    string_table& t = strings;
+    string_table& t = memory.strings;
     // Fixed for the whole image; held here, where no pixel store can change them.
     const int clear = clear_code, first_free = first_free_code;
     int next_free = next_free_code, width = code_width;
@@ -316,11 +331,11 @@ static void decode_codes() {
     int grow_at = 1 << width;
     int bit_at = 0;
     int previous = 0, previous_length = 1;
-    uint8_t* const out = decoded_pixels;
+    uint8_t* const out = memory.pixels;
     // The roots first, each at its own code, as if decoded before the image
     // and laid out already: every root has a place from the start.
     for (int root = 0; root < clear; ++root) out[root] = static_cast<uint8_t>(root);
-    int n = clear; // pixels in decoded_pixels
+    int n = clear; // pixels decoded
     laid = clear;
     limit = 0;
     auto finish = [&] {
@@ -386,8 +401,9 @@ static void decode_codes() {
             if (length <= longest_string) {
                 // A root or an entry of the table, on one path: whether a code
                 // is a root is as hard to foretell as the picture itself.
-                int back = t.at[code];
-                if (back >= 0 && back + length <= n) {
+                // At or past 0 and ending before n, in one comparison.
+                uint32_t back = static_cast<uint32_t>(t.at[code]);
+                if (uint64_t{back} + static_cast<uint64_t>(length) <= static_cast<uint64_t>(n)) {
                     copy_string(to, out + back, length);
                 } else {
                     // Older than the pixels kept, or planted: back through

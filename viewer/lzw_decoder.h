@@ -24,9 +24,7 @@ struct string_table {
     uint8_t suffix[table_size + 1];
 };
 constexpr uint16_t no_string = 0xFFFF; // longer than any string
-extern string_table strings;
-// Decoded pixels on their way to the raster writer.
-extern uint8_t decoded_pixels[];
+extern string_table& strings;
 
 // Decoder state.
 extern int16_t clear_code;
