@@ -199,10 +199,11 @@ static void flush_decoded(int count);
 // costs one load and a few operations, and the next code's load does not wait
 // for this one's. The loop takes no more codes this way than codes_in_hand
 // allows.
-static inline int read_code(int& bit_at, int width, int mask) {
+// Unsigned, as the loop's counters are: a 32-bit index needs no widening.
+static inline unsigned read_code(unsigned& bit_at, unsigned width, unsigned mask) {
     uint64_t eight;
     std::memcpy(&eight, memory.joined + (bit_at >> 3), 8);
-    int code = static_cast<int>(eight >> (bit_at & 7)) & mask;
+    unsigned code = static_cast<unsigned>(eight >> (bit_at & 7)) & mask;
     bit_at += width;
     return code;
 }
@@ -211,10 +212,11 @@ static inline int read_code(int& bit_at, int width, int mask) {
 // needs a bit past the end of the data is the run-time error, once the
 // pixels so far are drawn. Takes and gives back the position by value, so
 // that the loop keeps it in a register.
-[[gnu::noinline]] static int make_room(int bit_at, int width, int decoded_count) {
-    if (bit_at + width > data_end * 8) {
-        if (!data_ended) bit_at = read_sub_blocks(bit_at);
-        if (bit_at + width > data_end * 8) {
+[[gnu::noinline]] static unsigned make_room(unsigned bit_at, unsigned width, int decoded_count) {
+    auto past_end = [&] { return bit_at + width > static_cast<unsigned>(data_end) * 8; };
+    if (past_end()) {
+        if (!data_ended) bit_at = static_cast<unsigned>(read_sub_blocks(static_cast<int>(bit_at)));
+        if (past_end()) {
             flush_decoded(decoded_count);
             store_row_pixels(); // what is decoded stays drawn
             fail("Illegal function call");
@@ -224,15 +226,15 @@ static inline int read_code(int& bit_at, int width, int mask) {
 }
 
 // read_code, looking at the end of the bytes read first.
-static inline int read_code_checked(int& bit_at, int width, int decoded_count) {
-    bit_at = make_room(bit_at, width, decoded_count);
-    return read_code(bit_at, width, (1 << width) - 1);
+static inline unsigned read_code_checked(unsigned& bit_at, unsigned width, unsigned decoded_count) {
+    bit_at = make_room(bit_at, width, static_cast<int>(decoded_count));
+    return read_code(bit_at, width, (1u << width) - 1);
 }
 
 // How many codes read_code may take from here without passing the bytes
 // read: a code takes at most 12 bits.
-static int codes_in_hand(int bit_at) {
-    return (data_end * 8 - bit_at) / largest_code_width;
+static int codes_in_hand(unsigned bit_at) {
+    return (data_end * 8 - static_cast<int>(bit_at)) / largest_code_width;
 }
 
 // ---------------------------------------------------------------- decoder
@@ -309,11 +311,11 @@ static inline void copy_16(uint8_t* to, const uint8_t* from) {
 }
 
 // length pixels from where they were decoded before, at least length behind.
-static inline void copy_string(uint8_t* to, const uint8_t* from, int length) {
+static inline void copy_string(uint8_t* to, const uint8_t* from, unsigned length) {
     copy_16(to, from);
     if (length > 16) {
         copy_16(to + 16, from + 16);
-        for (int at = 32; at < length; at += 16) copy_16(to + at, from + at);
+        for (unsigned at = 32; at < length; at += 16) copy_16(to + at, from + at);
     }
 }
 
@@ -323,20 +325,22 @@ static inline void copy_string(uint8_t* to, const uint8_t* from, int length) {
 static void decode_codes() {
     string_table& t = memory.strings;
     // Fixed for the whole image; held here, where no pixel store can change them.
-    const int clear = clear_code, first_free = first_free_code;
-    int next_free = next_free_code, width = code_width;
-    int mask = (1 << width) - 1;
+    const unsigned clear = static_cast<unsigned>(clear_code);
+    const unsigned first_free = static_cast<unsigned>(first_free_code);
+    unsigned next_free = static_cast<unsigned>(next_free_code);
+    unsigned width = static_cast<unsigned>(code_width);
+    unsigned mask = (1u << width) - 1;
     // The width grows when next_free reaches grow_at: 2^width, and never
     // once the codes are 12 bits.
-    int grow_at = 1 << width;
-    int bit_at = 0;
-    int previous = 0, previous_length = 1;
+    unsigned grow_at = 1u << width;
+    unsigned bit_at = 0;
+    unsigned previous = 0, previous_length = 1;
     uint8_t* const out = memory.pixels;
     // The roots first, each at its own code, as if decoded before the image
     // and laid out already: every root has a place from the start.
-    for (int root = 0; root < clear; ++root) out[root] = static_cast<uint8_t>(root);
-    int n = clear; // pixels decoded
-    laid = clear;
+    for (unsigned root = 0; root < clear; ++root) out[root] = static_cast<uint8_t>(root);
+    unsigned n = clear; // pixels decoded
+    laid = static_cast<int>(clear);
     limit = 0;
     auto finish = [&] {
         next_free_code = static_cast<int16_t>(next_free);
@@ -345,21 +349,21 @@ static void decode_codes() {
         previous_code = static_cast<int16_t>(previous);
         // The previous string's first pixel: the previous code's pixels are the
         // last decoded (the roots before the image are none of them).
-        int length = t.length[previous];
+        unsigned length = t.length[previous];
         first_pixel = length <= n - clear ? out[n - length] : 0;
-        flush_decoded(n);
+        flush_decoded(static_cast<int>(n));
     };
     // The data starts in the state right after a clear code, whether or not
     // its first code is one: encoders that leave it out mean exactly that.
-    int code = read_code_checked(bit_at, width, n);
+    unsigned code = read_code_checked(bit_at, width, n);
     for (;;) {
         while (code == clear) {
             // The entries made since the last clear are no strings again.
             std::fill(t.length + first_free, t.length + next_free, no_string);
             next_free = first_free;
             width = start_width;
-            mask = (1 << width) - 1;
-            grow_at = 1 << width;
+            mask = (1u << width) - 1;
+            grow_at = 1u << width;
             code = read_code_checked(bit_at, width, n);
         }
         // Only a root code can start the table again.
@@ -367,37 +371,41 @@ static void decode_codes() {
         previous = code;
         previous_length = 1;
         out[n++] = static_cast<uint8_t>(code);
-        limit = n; // the codes in hand are counted again
+        limit = static_cast<int>(n); // the codes in hand are counted again
         for (;;) {
-            if (n < limit) {
+            if (n < static_cast<unsigned>(limit)) {
                 code = read_code(bit_at, width, mask);
             } else {
                 // The run to the raster writer when it is full or at the
                 // bottom; more sub-blocks when few bytes are left; then the
                 // next look, after no more pixels than the run has room for
                 // and no more codes than the bytes in hand.
-                if (n - laid >= run_size || pixels_laid_out + (n - laid) >= pixels_to_bottom) {
-                    flush_decoded(n);
-                    laid = n;
+                int decoded = static_cast<int>(n);
+                if (decoded - laid >= run_size ||
+                    pixels_laid_out + (decoded - laid) >= pixels_to_bottom) {
+                    flush_decoded(decoded);
+                    laid = decoded;
                     if (pixels_laid_out >= pixels_to_bottom) return finish();
-                    if (n >= history_size) {
+                    if (decoded >= history_size) {
                         // Only the newest pixels stay as the strings' source.
-                        int moved = n - history_kept;
+                        int moved = decoded - history_kept;
                         std::memmove(out, out + moved, history_kept);
                         for (int32_t& at : t.at) at = std::max(at - moved, -1);
-                        n = laid = history_kept;
+                        n = history_kept;
+                        decoded = laid = history_kept;
                     }
                 }
-                if (!data_ended && data_end - (bit_at >> 3) < joined_size / 4)
-                    bit_at = read_sub_blocks(bit_at);
+                if (!data_ended && data_end - static_cast<int>(bit_at >> 3) < joined_size / 4)
+                    bit_at = static_cast<unsigned>(read_sub_blocks(static_cast<int>(bit_at)));
                 int in_hand = codes_in_hand(bit_at);
-                limit = static_cast<int>(std::min<int64_t>(
-                    {laid + run_size, laid + pixels_to_bottom - pixels_laid_out, n + in_hand}));
+                limit = static_cast<int>(
+                    std::min<int64_t>({laid + run_size, laid + pixels_to_bottom - pixels_laid_out,
+                                       decoded + in_hand}));
                 code = in_hand > 0 ? read_code(bit_at, width, mask)
                                    : read_code_checked(bit_at, width, n);
             }
             uint8_t* to = out + n;
-            int length = t.length[code];
+            unsigned length = t.length[code];
             if (length <= longest_string) {
                 // A root or an entry of the table, on one path: whether a code
                 // is a root is as hard to foretell as the picture itself.
@@ -408,16 +416,16 @@ static void decode_codes() {
                 } else {
                     // Older than the pixels kept, or planted: back through
                     // the table to the root, one step a pixel.
-                    int walk = code;
-                    for (int at = length - 1; at > 0; --at) {
+                    unsigned walk = code;
+                    for (unsigned at = length - 1; at > 0; --at) {
                         to[at] = t.suffix[walk];
-                        walk = t.prefix[walk] & (table_size - 1);
+                        walk = static_cast<unsigned>(t.prefix[walk]) & (table_size - 1);
                     }
                     *to = static_cast<uint8_t>(walk);
                 }
                 // From now on the string's newest place: what is used often
                 // stays among the pixels kept.
-                t.at[code] = n;
+                t.at[code] = static_cast<int32_t>(n);
             } else {
                 if (code == clear) break;
                 if (code != next_free) return finish(); // the end code, no entry, or too long
@@ -433,7 +441,7 @@ static void decode_codes() {
             // Entry next_free: the previous string, which starts
             // previous_length before n, followed by this one's first pixel.
             // Once the table is full it goes to the spare slot.
-            t.at[next_free] = n - previous_length;
+            t.at[next_free] = static_cast<int32_t>(n - previous_length);
             t.length[next_free] = static_cast<uint16_t>(previous_length + 1);
             t.prefix[next_free] = static_cast<int16_t>(previous);
             t.suffix[next_free] = *to;
@@ -441,10 +449,10 @@ static void decode_codes() {
             if (next_free == grow_at) {
                 if (width < largest_code_width) {
                     ++width;
-                    mask = (1 << width) - 1;
-                    grow_at = 1 << width;
+                    mask = (1u << width) - 1;
+                    grow_at = 1u << width;
                 } else {
-                    grow_at = -1;
+                    grow_at = 0; // below first_free: never reached
                 }
             }
             n += length;
