@@ -6,6 +6,7 @@
 #include "lzw_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -41,6 +42,9 @@ struct decoder_memory {
 };
 static decoder_memory memory;
 string_table& strings = memory.strings;
+// The block's address as the loop reads it: one the compiler cannot fold into
+// each array's own, so that the loop keeps one register for all of them.
+static decoder_memory* volatile memory_address = &memory;
 
 // The first of the decoded pixels not laid out yet, and how far the loop may
 // decode before it looks again (the run full, the bottom, or as many codes as
@@ -200,9 +204,10 @@ static void flush_decoded(int count);
 // for this one's. The loop takes no more codes this way than codes_in_hand
 // allows.
 // Unsigned, as the loop's counters are: a 32-bit index needs no widening.
-static inline unsigned read_code(unsigned& bit_at, unsigned width, unsigned mask) {
+static inline unsigned read_code(const decoder_memory& m, unsigned& bit_at, unsigned width,
+                                 unsigned mask) {
     uint64_t eight;
-    std::memcpy(&eight, memory.joined + (bit_at >> 3), 8);
+    std::memcpy(&eight, m.joined + (bit_at >> 3), 8);
     unsigned code = static_cast<unsigned>(eight >> (bit_at & 7)) & mask;
     bit_at += width;
     return code;
@@ -228,7 +233,7 @@ static inline unsigned read_code(unsigned& bit_at, unsigned width, unsigned mask
 // read_code, looking at the end of the bytes read first.
 static inline unsigned read_code_checked(unsigned& bit_at, unsigned width, unsigned decoded_count) {
     bit_at = make_room(bit_at, width, static_cast<int>(decoded_count));
-    return read_code(bit_at, width, (1u << width) - 1);
+    return read_code(memory, bit_at, width, (1u << width) - 1);
 }
 
 // How many codes read_code may take from here without passing the bytes
@@ -260,6 +265,24 @@ static int64_t count_pixels_to_bottom() {
     }
 }
 
+// Each root at its own code, of length 1, for as many roots as there can be.
+constexpr int most_roots = 1 << largest_min_code_size;
+constexpr auto root_places = [] {
+    std::array<int32_t, most_roots> places{};
+    for (int root = 0; root < most_roots; ++root) places[root] = root;
+    return places;
+}();
+constexpr auto root_lengths = [] {
+    std::array<uint16_t, most_roots> lengths{};
+    lengths.fill(1);
+    return lengths;
+}();
+
+// The entries from first_free_code up to lengths_set may hold lengths of
+// strings; those above are no_string. All of them at the start: the table is
+// marked once.
+static int lengths_set = table_size;
+
 void prepare_decoder() {
     const picture_record& h = picture_header;
     // Wider roots would need codes beyond 12 bits; such a stream stops at once.
@@ -280,11 +303,16 @@ void prepare_decoder() {
 
     // A root's place is where it was last decoded: at first its own code,
     // where the decoder puts the roots before the image's pixels.
-    for (int root = 0; root < clear_code; ++root) {
-        strings.at[root] = root;
-        strings.length[root] = 1;
-    }
-    std::fill(strings.length + clear_code, strings.length + table_size, no_string);
+    // Copied from tables made at compile time: a loop over them cost more
+    // than the rest of the start.
+    size_t roots = static_cast<size_t>(clear_code);
+    std::memcpy(strings.at, root_places.data(), roots * sizeof(int32_t));
+    std::memcpy(strings.length, root_lengths.data(), roots * sizeof(uint16_t));
+    // From the clear code on no strings: only the entries the last decode
+    // may have made (or the roots of a larger root size) are marked again.
+    std::fill(strings.length + clear_code, strings.length + std::max(lengths_set, clear_code + 2),
+              no_string);
+    lengths_set = first_free_code;
     row_pixel_count = 0;
     pixel_x = h.image_left;
     pixel_y = h.image_top;
@@ -323,7 +351,8 @@ static inline void copy_string(uint8_t* to, const uint8_t* from, unsigned length
 // decoding; each time the run is full, or a code takes it to the row change
 // that sets past_bottom, it goes to the raster writer.
 static void decode_codes() {
-    string_table& t = memory.strings;
+    decoder_memory& m = *memory_address;
+    string_table& t = m.strings;
     // Fixed for the whole image; held here, where no pixel store can change them.
     const unsigned clear = static_cast<unsigned>(clear_code);
     const unsigned first_free = static_cast<unsigned>(first_free_code);
@@ -333,16 +362,20 @@ static void decode_codes() {
     // The width grows when next_free reaches grow_at: 2^width, and never
     // once the codes are 12 bits.
     unsigned grow_at = 1u << width;
+    // 1, and 0 once the table is full: next_free then stays at 4096, and
+    // each new entry goes to the spare slot.
+    unsigned step = next_free < table_size;
     unsigned bit_at = 0;
     unsigned previous = 0, previous_length = 1;
-    uint8_t* const out = memory.pixels;
     // The roots first, each at its own code, as if decoded before the image
-    // and laid out already: every root has a place from the start.
-    for (unsigned root = 0; root < clear; ++root) out[root] = static_cast<uint8_t>(root);
+    // and laid m.pixels already: every root has a place from the start.
+    for (unsigned root = 0; root < clear; ++root) m.pixels[root] = static_cast<uint8_t>(root);
     unsigned n = clear; // pixels decoded
     laid = static_cast<int>(clear);
+    lengths_set = table_size; // until the decode ends with a known next_free
     limit = 0;
     auto finish = [&] {
+        lengths_set = static_cast<int>(next_free);
         next_free_code = static_cast<int16_t>(next_free);
         code_width = static_cast<int16_t>(width);
         code_mask = static_cast<int16_t>(mask);
@@ -350,11 +383,11 @@ static void decode_codes() {
         // The previous string's first pixel: the previous code's pixels are the
         // last decoded (the roots before the image are none of them).
         unsigned length = t.length[previous];
-        first_pixel = length <= n - clear ? out[n - length] : 0;
+        first_pixel = length <= n - clear ? m.pixels[n - length] : 0;
         flush_decoded(static_cast<int>(n));
     };
     // The data starts in the state right after a clear code, whether or not
-    // its first code is one: encoders that leave it out mean exactly that.
+    // its first code is one: encoders that leave it m.pixels mean exactly that.
     unsigned code = read_code_checked(bit_at, width, n);
     for (;;) {
         while (code == clear) {
@@ -364,17 +397,18 @@ static void decode_codes() {
             width = start_width;
             mask = (1u << width) - 1;
             grow_at = 1u << width;
+            step = 1;
             code = read_code_checked(bit_at, width, n);
         }
         // Only a root code can start the table again.
         if (code >= clear) return finish();
         previous = code;
         previous_length = 1;
-        out[n++] = static_cast<uint8_t>(code);
+        m.pixels[n++] = static_cast<uint8_t>(code);
         limit = static_cast<int>(n); // the codes in hand are counted again
         for (;;) {
             if (n < static_cast<unsigned>(limit)) {
-                code = read_code(bit_at, width, mask);
+                code = read_code(m, bit_at, width, mask);
             } else {
                 // The run to the raster writer when it is full or at the
                 // bottom; more sub-blocks when few bytes are left; then the
@@ -389,7 +423,11 @@ static void decode_codes() {
                     if (decoded >= history_size) {
                         // Only the newest pixels stay as the strings' source.
                         int moved = decoded - history_kept;
-                        std::memmove(out, out + moved, history_kept);
+                        // The walk's last pixels for the strings that may
+                        // move out: each string's own last pixel.
+                        for (unsigned e = first_free; e < next_free; ++e)
+                            if (t.at[e] >= 0) t.suffix[e] = m.pixels[t.at[e] + t.length[e] - 1];
+                        std::memmove(m.pixels, m.pixels + moved, history_kept);
                         for (int32_t& at : t.at) at = std::max(at - moved, -1);
                         n = history_kept;
                         decoded = laid = history_kept;
@@ -401,10 +439,10 @@ static void decode_codes() {
                 limit = static_cast<int>(
                     std::min<int64_t>({laid + run_size, laid + pixels_to_bottom - pixels_laid_out,
                                        decoded + in_hand}));
-                code = in_hand > 0 ? read_code(bit_at, width, mask)
+                code = in_hand > 0 ? read_code(m, bit_at, width, mask)
                                    : read_code_checked(bit_at, width, n);
             }
-            uint8_t* to = out + n;
+            uint8_t* to = m.pixels + n;
             unsigned length = t.length[code];
             if (length <= longest_string) {
                 // A root or an entry of the table, on one path: whether a code
@@ -412,7 +450,7 @@ static void decode_codes() {
                 // At or past 0 and ending before n, in one comparison.
                 uint32_t back = static_cast<uint32_t>(t.at[code]);
                 if (uint64_t{back} + static_cast<uint64_t>(length) <= static_cast<uint64_t>(n)) {
-                    copy_string(to, out + back, length);
+                    copy_string(to, m.pixels + back, length);
                 } else {
                     // Older than the pixels kept, or planted: back through
                     // the table to the root, one step a pixel.
@@ -444,14 +482,14 @@ static void decode_codes() {
             t.at[next_free] = static_cast<int32_t>(n - previous_length);
             t.length[next_free] = static_cast<uint16_t>(previous_length + 1);
             t.prefix[next_free] = static_cast<int16_t>(previous);
-            t.suffix[next_free] = *to;
-            next_free += next_free < table_size;
+            next_free += step;
             if (next_free == grow_at) {
                 if (width < largest_code_width) {
                     ++width;
                     mask = (1u << width) - 1;
                     grow_at = 1u << width;
                 } else {
+                    step = 0;
                     grow_at = 0; // below first_free: never reached
                 }
             }

@@ -37,8 +37,10 @@ TEST_F(lzw_decoder, clear_a_then_the_next_free_code_gives_a_three_times) {
         SCOPED_TRACE(codes.size());
         decode(pack(row_picture(3, with_widths(2, codes))));
         EXPECT_EQ(pixels(10, 20, 4), (std::vector<int>{1, 1, 1, marker}));
+        // Entry 6 is 1 followed by 1: the prefix 1, two pixels long (its
+        // last pixel goes to suffix only when its place moves out).
         EXPECT_EQ(strings.prefix[6], 1);
-        EXPECT_EQ(strings.suffix[6], 1);
+        EXPECT_EQ(strings.length[6], 2);
         EXPECT_EQ(count(marker), 64000 - 3);
         close_all_files();
     }
