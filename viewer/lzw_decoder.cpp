@@ -33,8 +33,8 @@ constexpr int joined_size = 4096;
 // through prefix and suffix, a pixel at a time. The lengths of entries not
 // made give the loop one test for a code that is no string: the clear and end
 // codes, the next free code and those above it. The table, the decoded pixels
-// and the joined data in one block: the loop reaches all three from one
-// register.
+// and the joined data in one block, at fixed distances from each other: the
+// loop can reach them from fewer registers.
 struct decoder_memory {
     string_table strings;
     uint8_t joined[joined_size + 8];
@@ -42,9 +42,6 @@ struct decoder_memory {
 };
 static decoder_memory memory;
 string_table& strings = memory.strings;
-// The block's address as the loop reads it: one the compiler cannot fold into
-// each array's own, so that the loop keeps one register for all of them.
-static decoder_memory* volatile memory_address = &memory;
 
 // The first of the decoded pixels not laid out yet, and how far the loop may
 // decode before it looks again (the run full, the bottom, or as many codes as
@@ -351,7 +348,7 @@ static inline void copy_string(uint8_t* to, const uint8_t* from, unsigned length
 // decoding; each time the run is full, or a code takes it to the row change
 // that sets past_bottom, it goes to the raster writer.
 static void decode_codes() {
-    decoder_memory& m = *memory_address;
+    decoder_memory& m = memory;
     string_table& t = m.strings;
     // Fixed for the whole image; held here, where no pixel store can change them.
     const unsigned clear = static_cast<unsigned>(clear_code);
