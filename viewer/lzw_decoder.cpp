@@ -365,7 +365,7 @@ static void decode_codes() {
     unsigned bit_at = 0;
     unsigned previous = 0, previous_length = 1;
     // The roots first, each at its own code, as if decoded before the image
-    // and laid m.pixels already: every root has a place from the start.
+    // and laid out already: every root has a place from the start.
     for (unsigned root = 0; root < clear; ++root) m.pixels[root] = static_cast<uint8_t>(root);
     unsigned n = clear; // pixels decoded
     laid = static_cast<int>(clear);
@@ -384,7 +384,7 @@ static void decode_codes() {
         flush_decoded(static_cast<int>(n));
     };
     // The data starts in the state right after a clear code, whether or not
-    // its first code is one: encoders that leave it m.pixels mean exactly that.
+    // its first code is one: encoders that leave it out mean exactly that.
     unsigned code = read_code_checked(bit_at, width, n);
     for (;;) {
         while (code == clear) {
