@@ -356,12 +356,11 @@ static void decode_codes() {
     unsigned next_free = static_cast<unsigned>(next_free_code);
     unsigned width = static_cast<unsigned>(code_width);
     unsigned mask = (1u << width) - 1;
-    // The width grows when next_free reaches grow_at: 2^width, and never
-    // once the codes are 12 bits.
+    // The width grows when next_free reaches grow_at: 2^width; at 12 bits
+    // next_free stops at 4096 (each new entry then goes to the spare slot):
+    // grow_at 4097 takes it back there.
     unsigned grow_at = 1u << width;
-    // 1, and 0 once the table is full: next_free then stays at 4096, and
-    // each new entry goes to the spare slot.
-    unsigned step = next_free < table_size;
+    if (next_free >= table_size) grow_at = table_size + 1;
     unsigned bit_at = 0;
     unsigned previous = 0, previous_length = 1;
     // The roots first, each at its own code, as if decoded before the image
@@ -394,7 +393,6 @@ static void decode_codes() {
             width = start_width;
             mask = (1u << width) - 1;
             grow_at = 1u << width;
-            step = 1;
             code = read_code_checked(bit_at, width, n);
         }
         // Only a root code can start the table again.
@@ -479,15 +477,15 @@ static void decode_codes() {
             t.at[next_free] = static_cast<int32_t>(n - previous_length);
             t.length[next_free] = static_cast<uint16_t>(previous_length + 1);
             t.prefix[next_free] = static_cast<int16_t>(previous);
-            next_free += step;
+            ++next_free;
             if (next_free == grow_at) {
                 if (width < largest_code_width) {
                     ++width;
                     mask = (1u << width) - 1;
                     grow_at = 1u << width;
                 } else {
-                    step = 0;
-                    grow_at = 0; // below first_free: never reached
+                    next_free = table_size;
+                    grow_at = table_size + 1;
                 }
             }
             n += length;
