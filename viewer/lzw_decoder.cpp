@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -269,10 +270,10 @@ constexpr auto root_places = [] {
     for (int root = 0; root < most_roots; ++root) places[root] = root;
     return places;
 }();
-constexpr auto root_lengths = [] {
-    std::array<uint16_t, most_roots> lengths{};
-    lengths.fill(1);
-    return lengths;
+constexpr auto root_entries = [] {
+    std::array<string_table::length_prefix, most_roots> entries{};
+    entries.fill({1, 0});
+    return entries;
 }();
 
 // The entries from first_free_code up to lengths_set may hold lengths of
@@ -304,11 +305,13 @@ void prepare_decoder() {
     // than the rest of the start.
     size_t roots = static_cast<size_t>(clear_code);
     std::memcpy(strings.at, root_places.data(), roots * sizeof(int32_t));
-    std::memcpy(strings.length, root_lengths.data(), roots * sizeof(uint16_t));
+    std::memcpy(strings.entry, root_entries.data(), roots * sizeof(string_table::length_prefix));
     // From the clear code on no strings: only the entries the last decode
     // may have made (or the roots of a larger root size) are marked again.
-    std::fill(strings.length + clear_code, strings.length + std::max(lengths_set, clear_code + 2),
-              no_string);
+    static_assert(no_string == 0xFFFF);
+    std::memset(strings.entry + clear_code, 0xFF,
+                sizeof(string_table::length_prefix) *
+                    static_cast<size_t>(std::max(lengths_set, clear_code + 2) - clear_code));
     lengths_set = first_free_code;
     row_pixel_count = 0;
     pixel_x = h.image_left;
@@ -378,7 +381,7 @@ static void decode_codes() {
         previous_code = static_cast<int16_t>(previous);
         // The previous string's first pixel: the previous code's pixels are the
         // last decoded (the roots before the image are none of them).
-        unsigned length = t.length[previous];
+        unsigned length = t.entry[previous].length;
         first_pixel = length <= n - clear ? m.pixels[n - length] : 0;
         flush_decoded(static_cast<int>(n));
     };
@@ -388,7 +391,8 @@ static void decode_codes() {
     for (;;) {
         while (code == clear) {
             // The entries made since the last clear are no strings again.
-            std::fill(t.length + first_free, t.length + next_free, no_string);
+            std::memset(t.entry + first_free, 0xFF,
+                        sizeof(string_table::length_prefix) * (next_free - first_free));
             next_free = first_free;
             width = start_width;
             mask = (1u << width) - 1;
@@ -421,7 +425,8 @@ static void decode_codes() {
                         // The walk's last pixels for the strings that may
                         // move out: each string's own last pixel.
                         for (unsigned e = first_free; e < next_free; ++e)
-                            if (t.at[e] >= 0) t.suffix[e] = m.pixels[t.at[e] + t.length[e] - 1];
+                            if (t.at[e] >= 0)
+                                t.suffix[e] = m.pixels[t.at[e] + t.entry[e].length - 1];
                         std::memmove(m.pixels, m.pixels + moved, history_kept);
                         for (int32_t& at : t.at) at = std::max(at - moved, -1);
                         n = history_kept;
@@ -438,7 +443,7 @@ static void decode_codes() {
                                    : read_code_checked(bit_at, width, n);
             }
             uint8_t* to = m.pixels + n;
-            unsigned length = t.length[code];
+            unsigned length = t.entry[code].length;
             if (length <= longest_string) {
                 // A root or an entry of the table, on one path: whether a code
                 // is a root is as hard to foretell as the picture itself.
@@ -452,7 +457,7 @@ static void decode_codes() {
                     unsigned walk = code;
                     for (unsigned at = length - 1; at > 0; --at) {
                         to[at] = t.suffix[walk];
-                        walk = static_cast<unsigned>(t.prefix[walk]) & (table_size - 1);
+                        walk = static_cast<unsigned>(t.entry[walk].prefix) & (table_size - 1);
                     }
                     *to = static_cast<uint8_t>(walk);
                 }
@@ -475,8 +480,10 @@ static void decode_codes() {
             // previous_length before n, followed by this one's first pixel.
             // Once the table is full it goes to the spare slot.
             t.at[next_free] = static_cast<int32_t>(n - previous_length);
-            t.length[next_free] = static_cast<uint16_t>(previous_length + 1);
-            t.prefix[next_free] = static_cast<int16_t>(previous);
+            // Length and prefix as one 32-bit word, the length in the low half.
+            static_assert(std::endian::native == std::endian::little);
+            uint32_t length_prefix = (previous_length + 1) | previous << 16;
+            std::memcpy(&t.entry[next_free], &length_prefix, sizeof length_prefix);
             ++next_free;
             if (next_free == grow_at) {
                 if (width < largest_code_width) {
