@@ -17,7 +17,7 @@
 // The decoded pixels: those not laid out yet behind the ones already laid
 // out, which stay as the strings' source until the run is moved down to keep
 // only the newest history_kept. Room behind for a run's worth, the longest
-// string and the 32-pixel copies that reach past its end.
+// string and the 16-pixel copies that reach past its end.
 constexpr int run_size = 8192;
 constexpr int history_size = 131072;
 constexpr int history_kept = 65536;
@@ -301,8 +301,8 @@ void prepare_decoder() {
 
     // A root's place is where it was last decoded: at first its own code,
     // where the decoder puts the roots before the image's pixels.
-    // Copied from tables made at compile time: a loop over them cost more
-    // than the rest of the start.
+    // Copied from tables made at compile time: a loop writing them was a
+    // quarter of the start's own work.
     size_t roots = static_cast<size_t>(clear_code);
     std::memcpy(strings.at, root_places.data(), roots * sizeof(int32_t));
     std::memcpy(strings.entry, root_entries.data(), roots * sizeof(string_table::length_prefix));
