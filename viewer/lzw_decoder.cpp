@@ -6,20 +6,13 @@
 #include "lzw_decoder.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "console.h"
 #include "gif_reader.h"
-
-int16_t prefix_table[table_size];
-int16_t suffix_table[table_size];
-// Each entry's string lies in the pixels decoded before it: its place says
-// where it starts in decoded_pixels (negative once moved out) and how long
-// it is, in one word with one store. A string still in decoded_pixels is
-// copied from there, 16 pixels at a time; an older one is followed back
-// through prefix_table, a pixel at a time.
-string_place string_places[table_size];
 
 // The decoded pixels: those not laid out yet behind the ones already laid
 // out, which stay as the strings' source until the run is moved down to keep
@@ -29,8 +22,29 @@ constexpr int run_size = 8192;
 constexpr int history_size = 131072;
 constexpr int history_kept = 65536;
 constexpr int copy_slack = 32;
-uint8_t decoded_pixels[history_size + run_size + longest_string + copy_slack];
-// The first of decoded_pixels not laid out yet, and how far the loop may
+// The image data, its sub-blocks joined: up to data_end read from the file,
+// from the bit reader's position on not taken yet; data_ended once the
+// sub-block of length 0 (or the end of the file) is read. 8 bytes of room
+// behind, so that the bit reader may load 8 at once.
+constexpr int joined_size = 4096;
+
+// Each entry's string lies in the pixels decoded before it: at says where it
+// starts among them (negative once moved out). A string still there is
+// copied from there, 16 pixels at a time; an older one is followed back
+// through prefix and suffix, a pixel at a time. The lengths of entries not
+// made give the loop one test for a code that is no string: the clear and end
+// codes, the next free code and those above it. The table, the decoded pixels
+// and the joined data in one block, at fixed distances from each other: the
+// loop can reach them from fewer registers.
+struct decoder_memory {
+    string_table strings;
+    uint8_t joined[joined_size + 8];
+    uint8_t pixels[history_size + run_size + longest_string + copy_slack];
+};
+static decoder_memory memory;
+string_table& strings = memory.strings;
+
+// The first of the decoded pixels not laid out yet, and how far the loop may
 // decode before it looks again (the run full, the bottom, or as many codes as
 // the bytes in hand hold): in memory, where the loop compares with it
 // without holding a register for it.
@@ -47,15 +61,8 @@ int16_t code_mask;
 int16_t previous_code;
 int16_t first_pixel;
 
-// The image data, its sub-blocks joined: joined_data up to data_end is read
-// from the file, from the bit reader's next byte on not taken yet; data_ended
-// once the sub-block of length 0 (or the end of the file) is read. 8 bytes of
-// room behind, so that the bit reader may load 8 at once.
-constexpr int joined_size = 4096;
-static uint8_t joined_data[joined_size + 8];
 static int data_end;
 static bool data_ended;
-static const uint8_t* data_limit; // joined_data + data_end
 static text block_bytes;
 
 int16_t pixel_x;
@@ -163,12 +170,14 @@ static void put_pixels(const uint8_t* values, int count) {
 
 // ---------------------------------------------------------------- bit reader
 
-// Sub-blocks after the bytes not taken yet (moved to the front of
-// joined_data) until it is nearly full or the data has ended; never a byte
-// past the sub-block of length 0. Returns where the bytes kept now start.
-static const uint8_t* read_sub_blocks(const uint8_t* next) {
-    int kept = static_cast<int>(joined_data + data_end - next);
-    std::memmove(joined_data, next, static_cast<size_t>(kept));
+// Sub-blocks after the bytes not taken yet (moved to the front of the joined
+// data) until it is nearly full or the data has ended; never a byte
+// past the sub-block of length 0. Takes and gives back the bit reader's
+// position: bits from the start of the joined data.
+static int read_sub_blocks(int bit_at) {
+    int next = bit_at >> 3;
+    int kept = data_end - next;
+    std::memmove(memory.joined, memory.joined + next, static_cast<size_t>(kept));
     data_end = kept;
     while (!data_ended && data_end <= joined_size - largest_sub_block) {
         int length = read_file_byte();
@@ -178,84 +187,57 @@ static const uint8_t* read_sub_blocks(const uint8_t* next) {
         }
         block_bytes.assign(static_cast<size_t>(length), ' '); // within the reserved capacity
         read_bytes(picture_file, block_bytes);
-        std::memcpy(joined_data + data_end, block_bytes.data(), static_cast<size_t>(length));
+        std::memcpy(memory.joined + data_end, block_bytes.data(), static_cast<size_t>(length));
         data_end += length;
     }
-    std::memset(joined_data + data_end, 0, 8);
-    data_limit = joined_data + data_end;
-    return joined_data;
+    std::memset(memory.joined + data_end, 0, 8);
+    return bit_at & 7;
 }
-
-// The bit reader, local to the decoding loop so that it can live in
-// registers: bits_left bits of the data not taken yet, lowest first, in
-// bit_buffer; next_byte the first byte of joined_data not in it.
-struct bit_reader {
-    uint64_t bit_buffer = 0;
-    int bits_left = 0;
-    const uint8_t* next_byte = joined_data;
-};
 
 static void flush_decoded(int count);
 
-// Fills the bit buffer where fewer than 8 bytes are left in joined_data: more
-// sub-blocks, or byte by byte to the end of the data. A code that needs a byte
-// past the end is the run-time error, once the pixels so far are drawn.
-// Taken and given back by value, so that the reader stays in registers.
-[[gnu::noinline]] static bit_reader refill_slowly(bit_reader r, int width, int decoded_count) {
-    if (!data_ended) r.next_byte = read_sub_blocks(r.next_byte);
-    if (data_limit - r.next_byte >= 8) {
-        uint64_t eight;
-        std::memcpy(&eight, r.next_byte, 8);
-        r.bit_buffer |= eight << r.bits_left;
-        r.next_byte += (63 - r.bits_left) >> 3;
-        r.bits_left |= 56;
-        return r;
-    }
-    while (r.bits_left < width) {
-        if (r.next_byte == joined_data + data_end) {
+// The next code, lowest bits first: 8 bytes loaded from the byte that holds
+// its first bit, shifted and masked. The position is all the state, so a code
+// costs one load and a few operations, and the next code's load does not wait
+// for this one's. The loop takes no more codes this way than codes_in_hand
+// allows.
+// Unsigned, as the loop's counters are: a 32-bit index needs no widening.
+static inline unsigned read_code(const decoder_memory& m, unsigned& bit_at, unsigned width,
+                                 unsigned mask) {
+    uint64_t eight;
+    std::memcpy(&eight, m.joined + (bit_at >> 3), 8);
+    unsigned code = static_cast<unsigned>(eight >> (bit_at & 7)) & mask;
+    bit_at += width;
+    return code;
+}
+
+// Where a code may reach past the bytes read: more sub-blocks. A code that
+// needs a bit past the end of the data is the run-time error, once the
+// pixels so far are drawn. Takes and gives back the position by value, so
+// that the loop keeps it in a register.
+[[gnu::noinline]] static unsigned make_room(unsigned bit_at, unsigned width, int decoded_count) {
+    auto past_end = [&] { return bit_at + width > static_cast<unsigned>(data_end) * 8; };
+    if (past_end()) {
+        if (!data_ended) bit_at = static_cast<unsigned>(read_sub_blocks(static_cast<int>(bit_at)));
+        if (past_end()) {
             flush_decoded(decoded_count);
             store_row_pixels(); // what is decoded stays drawn
             fail("Illegal function call");
         }
-        r.bit_buffer |= static_cast<uint64_t>(*r.next_byte++) << r.bits_left;
-        r.bits_left += 8;
     }
-    return r;
+    return bit_at;
 }
 
-// The next code, lowest bits first, by shifts and a mask, with 8 bytes in
-// hand: the buffer is topped up to 56 bits or more, every code, without a
-// branch. The loop takes no more codes this way than codes_in_hand allows.
-static inline int read_code(bit_reader& r, int width) {
-    uint64_t eight;
-    std::memcpy(&eight, r.next_byte, 8);
-    r.bit_buffer |= eight << r.bits_left;
-    r.next_byte += (63 - r.bits_left) >> 3;
-    r.bits_left |= 56;
-    int code = static_cast<int>(r.bit_buffer & ((uint64_t{1} << width) - 1));
-    r.bit_buffer >>= width;
-    r.bits_left -= width;
-    return code;
-}
-
-// The same, looking at the end of the bytes read first.
-static inline int read_code_checked(bit_reader& r, int width, int decoded_count) {
-    if (data_limit - r.next_byte < 8) {
-        r = refill_slowly(r, width, decoded_count);
-        int code = static_cast<int>(r.bit_buffer & ((uint64_t{1} << width) - 1));
-        r.bit_buffer >>= width;
-        r.bits_left -= width;
-        return code;
-    }
-    return read_code(r, width);
+// read_code, looking at the end of the bytes read first.
+static inline unsigned read_code_checked(unsigned& bit_at, unsigned width, unsigned decoded_count) {
+    bit_at = make_room(bit_at, width, static_cast<int>(decoded_count));
+    return read_code(memory, bit_at, width, (1u << width) - 1);
 }
 
 // How many codes read_code may take from here without passing the bytes
-// read: a code takes at most 12 bits, and each top-up reads 8 bytes ahead of
-// the bits still in the buffer.
-static int codes_in_hand(const bit_reader& r) {
-    int64_t bytes = data_limit - r.next_byte;
-    return bytes >= 16 ? static_cast<int>((bytes - 16) * 2 / 3) : 0;
+// read: a code takes at most 12 bits.
+static int codes_in_hand(unsigned bit_at) {
+    return (data_end * 8 - static_cast<int>(bit_at)) / largest_code_width;
 }
 
 // ---------------------------------------------------------------- decoder
@@ -281,6 +263,24 @@ static int64_t count_pixels_to_bottom() {
     }
 }
 
+// Each root at its own code, of length 1, for as many roots as there can be.
+constexpr int most_roots = 1 << largest_min_code_size;
+constexpr auto root_places = [] {
+    std::array<int32_t, most_roots> places{};
+    for (int root = 0; root < most_roots; ++root) places[root] = root;
+    return places;
+}();
+constexpr auto root_entries = [] {
+    std::array<string_table::length_prefix, most_roots> entries{};
+    entries.fill({1, 0});
+    return entries;
+}();
+
+// The entries from first_free_code up to lengths_set may hold lengths of
+// strings; those above are no_string. All of them at the start: the table is
+// marked once.
+static int lengths_set = table_size;
+
 void prepare_decoder() {
     const picture_record& h = picture_header;
     // Wider roots would need codes beyond 12 bits; such a stream stops at once.
@@ -296,13 +296,23 @@ void prepare_decoder() {
     first_pixel = 0;
 
     data_end = 0;
-    data_limit = joined_data;
     data_ended = false;
     block_bytes.reserve(largest_sub_block);
 
     // A root's place is where it was last decoded: at first its own code,
     // where the decoder puts the roots before the image's pixels.
-    for (int root = 0; root < first_free_code; ++root) string_places[root] = {root, 1};
+    // Copied from tables made at compile time: a loop writing them was a
+    // quarter of the start's own work.
+    size_t roots = static_cast<size_t>(clear_code);
+    std::memcpy(strings.at, root_places.data(), roots * sizeof(int32_t));
+    std::memcpy(strings.entry, root_entries.data(), roots * sizeof(string_table::length_prefix));
+    // From the clear code on no strings: only the entries the last decode
+    // may have made (or the roots of a larger root size) are marked again.
+    static_assert(no_string == 0xFFFF);
+    std::memset(strings.entry + clear_code, 0xFF,
+                sizeof(string_table::length_prefix) *
+                    static_cast<size_t>(std::max(lengths_set, clear_code + 2) - clear_code));
+    lengths_set = first_free_code;
     row_pixel_count = 0;
     pixel_x = h.image_left;
     pixel_y = h.image_top;
@@ -316,146 +326,178 @@ void prepare_decoder() {
 
 // Decoded pixels from laid to count to the raster writer.
 static void flush_decoded(int count) {
-    put_pixels(decoded_pixels + laid, count - laid);
+    put_pixels(memory.pixels + laid, count - laid);
 }
 
 // 16 pixels from one place to another, read before written: a string at
 // least that far behind its copy comes out right, chunk by chunk.
+using chunk = uint8_t __attribute__((vector_size(16)));
 static inline void copy_16(uint8_t* to, const uint8_t* from) {
-    uint64_t two[2];
-    std::memcpy(two, from, 16);
-    std::memcpy(to, two, 16);
+    chunk c;
+    std::memcpy(&c, from, 16);
+    std::memcpy(to, &c, 16);
 }
 
 // length pixels from where they were decoded before, at least length behind.
-static inline void copy_string(uint8_t* to, const uint8_t* from, int length) {
+static inline void copy_string(uint8_t* to, const uint8_t* from, unsigned length) {
     copy_16(to, from);
     if (length > 16) {
         copy_16(to + 16, from + 16);
-        for (int at = 32; at < length; at += 16) copy_16(to + at, from + at);
+        for (unsigned at = 32; at < length; at += 16) copy_16(to + at, from + at);
     }
 }
 
-// Decodes codes into decoded_pixels until the end code or a code that stops
+// Decodes codes into the decoded pixels until the end code or a code that stops
 // decoding; each time the run is full, or a code takes it to the row change
 // that sets past_bottom, it goes to the raster writer.
 static void decode_codes() {
-    bit_reader r;
+    decoder_memory& m = memory;
+    string_table& t = m.strings;
     // Fixed for the whole image; held here, where no pixel store can change them.
-    const int clear = clear_code, first_free = first_free_code;
-    int next_free = next_free_code, width = code_width;
-    int previous = 0;
-    uint8_t* const out = decoded_pixels;
+    const unsigned clear = static_cast<unsigned>(clear_code);
+    const unsigned first_free = static_cast<unsigned>(first_free_code);
+    unsigned next_free = static_cast<unsigned>(next_free_code);
+    unsigned width = static_cast<unsigned>(code_width);
+    unsigned mask = (1u << width) - 1;
+    // The width grows when next_free reaches grow_at: 2^width; at 12 bits
+    // next_free stops at 4096 (each new entry then goes to the spare slot):
+    // grow_at 4097 takes it back there.
+    unsigned grow_at = 1u << width;
+    if (next_free >= table_size) grow_at = table_size + 1;
+    unsigned bit_at = 0;
+    unsigned previous = 0, previous_length = 1;
     // The roots first, each at its own code, as if decoded before the image
     // and laid out already: every root has a place from the start.
-    for (int root = 0; root < clear; ++root) out[root] = static_cast<uint8_t>(root);
-    int n = clear; // pixels in decoded_pixels
-    laid = clear;
+    for (unsigned root = 0; root < clear; ++root) m.pixels[root] = static_cast<uint8_t>(root);
+    unsigned n = clear; // pixels decoded
+    laid = static_cast<int>(clear);
+    lengths_set = table_size; // until the decode ends with a known next_free
     limit = 0;
     auto finish = [&] {
+        lengths_set = static_cast<int>(next_free);
         next_free_code = static_cast<int16_t>(next_free);
         code_width = static_cast<int16_t>(width);
-        code_mask = static_cast<int16_t>((1 << width) - 1);
+        code_mask = static_cast<int16_t>(mask);
         previous_code = static_cast<int16_t>(previous);
         // The previous string's first pixel: the previous code's pixels are the
         // last decoded (the roots before the image are none of them).
-        int previous_length = string_places[previous].length;
-        first_pixel = previous_length <= n - clear ? out[n - previous_length] : 0;
-        flush_decoded(n);
-    };
-    // Entry next_free: the previous string, which starts previous_length
-    // before start, followed by pixel. The width grows once next_free
-    // reaches 2^width, up to 12 bits.
-    auto add_entry = [&](int start, int pixel) {
-        if (next_free >= table_size) return;
-        int previous_length = string_places[previous].length;
-        string_places[next_free] = {start - previous_length,
-                                    static_cast<uint16_t>(previous_length + 1)};
-        prefix_table[next_free] = static_cast<int16_t>(previous);
-        suffix_table[next_free] = static_cast<int16_t>(pixel);
-        ++next_free;
-        if (next_free == 1 << width && width < largest_code_width) ++width;
+        unsigned length = t.entry[previous].length;
+        first_pixel = length <= n - clear ? m.pixels[n - length] : 0;
+        flush_decoded(static_cast<int>(n));
     };
     // The data starts in the state right after a clear code, whether or not
     // its first code is one: encoders that leave it out mean exactly that.
-    int code = read_code_checked(r, width, n);
+    unsigned code = read_code_checked(bit_at, width, n);
     for (;;) {
         while (code == clear) {
+            // The entries made since the last clear are no strings again.
+            std::memset(t.entry + first_free, 0xFF,
+                        sizeof(string_table::length_prefix) * (next_free - first_free));
             next_free = first_free;
             width = start_width;
-            code = read_code_checked(r, width, n);
+            mask = (1u << width) - 1;
+            grow_at = 1u << width;
+            code = read_code_checked(bit_at, width, n);
         }
         // Only a root code can start the table again.
         if (code >= clear) return finish();
         previous = code;
-        out[n++] = static_cast<uint8_t>(code);
-        limit = n; // the codes in hand are counted again
+        previous_length = 1;
+        m.pixels[n++] = static_cast<uint8_t>(code);
+        limit = static_cast<int>(n); // the codes in hand are counted again
         for (;;) {
-            if (n < limit) {
-                code = read_code(r, width);
+            if (n < static_cast<unsigned>(limit)) {
+                code = read_code(m, bit_at, width, mask);
             } else {
                 // The run to the raster writer when it is full or at the
                 // bottom; more sub-blocks when few bytes are left; then the
                 // next look, after no more pixels than the run has room for
                 // and no more codes than the bytes in hand.
-                if (n - laid >= run_size || pixels_laid_out + (n - laid) >= pixels_to_bottom) {
-                    flush_decoded(n);
-                    laid = n;
+                int decoded = static_cast<int>(n);
+                if (decoded - laid >= run_size ||
+                    pixels_laid_out + (decoded - laid) >= pixels_to_bottom) {
+                    flush_decoded(decoded);
+                    laid = decoded;
                     if (pixels_laid_out >= pixels_to_bottom) return finish();
-                    if (n >= history_size) {
+                    if (decoded >= history_size) {
                         // Only the newest pixels stay as the strings' source.
-                        int moved = n - history_kept;
-                        std::memmove(out, out + moved, history_kept);
-                        for (string_place& p : string_places) p.at = std::max(p.at - moved, -1);
-                        n = laid = history_kept;
+                        int moved = decoded - history_kept;
+                        // The walk's last pixels for the strings that may
+                        // move out: each string's own last pixel.
+                        for (unsigned e = first_free; e < next_free; ++e)
+                            if (t.at[e] >= 0)
+                                t.suffix[e] = m.pixels[t.at[e] + t.entry[e].length - 1];
+                        std::memmove(m.pixels, m.pixels + moved, history_kept);
+                        for (int32_t& at : t.at) at = std::max(at - moved, -1);
+                        n = history_kept;
+                        decoded = laid = history_kept;
                     }
                 }
-                if (!data_ended && data_limit - r.next_byte < joined_size / 4)
-                    r.next_byte = read_sub_blocks(r.next_byte);
-                int in_hand = codes_in_hand(r);
-                limit = static_cast<int>(std::min<int64_t>(
-                    {laid + run_size, laid + pixels_to_bottom - pixels_laid_out, n + in_hand}));
-                code = in_hand > 0 ? read_code(r, width) : read_code_checked(r, width, n);
+                if (!data_ended && data_end - static_cast<int>(bit_at >> 3) < joined_size / 4)
+                    bit_at = static_cast<unsigned>(read_sub_blocks(static_cast<int>(bit_at)));
+                int in_hand = codes_in_hand(bit_at);
+                limit = static_cast<int>(
+                    std::min<int64_t>({laid + run_size, laid + pixels_to_bottom - pixels_laid_out,
+                                       decoded + in_hand}));
+                code = in_hand > 0 ? read_code(m, bit_at, width, mask)
+                                   : read_code_checked(bit_at, width, n);
             }
-            uint8_t* to = out + n;
-            int length;
-            if (static_cast<unsigned>(code - clear) > 1 && code < next_free) {
+            uint8_t* to = m.pixels + n;
+            unsigned length = t.entry[code].length;
+            if (length <= longest_string) {
                 // A root or an entry of the table, on one path: whether a code
                 // is a root is as hard to foretell as the picture itself.
-                string_place place = string_places[code];
-                length = place.length;
-                if (length > longest_string) return finish(); // a table not built by the stream
-                int back = place.at;
-                if (back >= 0 && back + length <= n) {
-                    copy_string(to, out + back, length);
+                // At or past 0 and ending before n, in one comparison.
+                uint32_t back = static_cast<uint32_t>(t.at[code]);
+                if (uint64_t{back} + static_cast<uint64_t>(length) <= static_cast<uint64_t>(n)) {
+                    copy_string(to, m.pixels + back, length);
                 } else {
                     // Older than the pixels kept, or planted: back through
                     // the table to the root, one step a pixel.
-                    int walk = code;
-                    for (int at = length - 1; at > 0; --at) {
-                        to[at] = static_cast<uint8_t>(suffix_table[walk]);
-                        walk = prefix_table[walk] & (table_size - 1);
+                    unsigned walk = code;
+                    for (unsigned at = length - 1; at > 0; --at) {
+                        to[at] = t.suffix[walk];
+                        walk = static_cast<unsigned>(t.entry[walk].prefix) & (table_size - 1);
                     }
                     *to = static_cast<uint8_t>(walk);
                 }
                 // From now on the string's newest place: what is used often
                 // stays among the pixels kept.
-                string_places[code].at = n;
+                t.at[code] = static_cast<int32_t>(n);
             } else {
                 if (code == clear) break;
-                if (code != next_free) return finish(); // the end code, or no entry
+                if (code != next_free) return finish(); // the end code, no entry, or too long
                 // Not in the table yet: the previous string, the last pixels
                 // decoded, followed by its own first pixel.
-                length = string_places[previous].length;
+                length = previous_length;
                 if (length >= longest_string) return finish();
                 const uint8_t* from = to - length;
                 copy_string(to, from, length);
                 to[length] = *from;
                 ++length;
             }
-            add_entry(n, *to);
+            // Entry next_free: the previous string, which starts
+            // previous_length before n, followed by this one's first pixel.
+            // Once the table is full it goes to the spare slot.
+            t.at[next_free] = static_cast<int32_t>(n - previous_length);
+            // Length and prefix as one 32-bit word, the length in the low half.
+            static_assert(std::endian::native == std::endian::little);
+            uint32_t length_prefix = (previous_length + 1) | previous << 16;
+            std::memcpy(&t.entry[next_free], &length_prefix, sizeof length_prefix);
+            ++next_free;
+            if (next_free == grow_at) {
+                if (width < largest_code_width) {
+                    ++width;
+                    mask = (1u << width) - 1;
+                    grow_at = 1u << width;
+                } else {
+                    next_free = table_size;
+                    grow_at = table_size + 1;
+                }
+            }
             n += length;
             previous = code;
+            previous_length = length;
         }
     }
 }

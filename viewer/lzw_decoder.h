@@ -10,19 +10,25 @@ constexpr int longest_string = 4096; // pixels; a table of 4096 entries holds no
 constexpr int largest_code_width = 12;
 constexpr int largest_min_code_size = largest_code_width - 1;
 
-// String table; never cleared, only overwritten. prefix_table and
-// suffix_table hold each entry as the stream builds it; string_places (where
-// the string starts among the image's decoded pixels, and its length) let the
-// decoder copy a string from where it was decoded before.
-extern int16_t prefix_table[table_size];
-extern int16_t suffix_table[table_size];
-struct string_place {
-    int32_t at; // in decoded_pixels; negative once moved out of it
-    uint16_t length;
+// String table, each array with a spare last slot that the decoder may write
+// when the table is full. prefix holds each entry as the stream builds it,
+// suffix its last pixel once its place is moved out of the decoded pixels
+// (until then that pixel is there); at (where the string starts among the
+// image's decoded pixels, negative once moved out of them) and length let the
+// decoder copy a string from where it was decoded before. An entry the stream
+// has not made since the last clear code, and the clear and end codes, have
+// the length no_string.
+struct string_table {
+    int32_t at[table_size + 1];
+    // length and prefix side by side: a new entry's are one store.
+    struct length_prefix {
+        uint16_t length;
+        int16_t prefix;
+    } entry[table_size + 1];
+    uint8_t suffix[table_size + 1];
 };
-extern string_place string_places[table_size];
-// Decoded pixels on their way to the raster writer.
-extern uint8_t decoded_pixels[];
+constexpr uint16_t no_string = 0xFFFF; // longer than any string
+extern string_table& strings;
 
 // Decoder state.
 extern int16_t clear_code;

@@ -37,8 +37,10 @@ TEST_F(lzw_decoder, clear_a_then_the_next_free_code_gives_a_three_times) {
         SCOPED_TRACE(codes.size());
         decode(pack(row_picture(3, with_widths(2, codes))));
         EXPECT_EQ(pixels(10, 20, 4), (std::vector<int>{1, 1, 1, marker}));
-        EXPECT_EQ(prefix_table[6], 1);
-        EXPECT_EQ(suffix_table[6], 1);
+        // Entry 6 is 1 followed by 1: the prefix 1, two pixels long (its
+        // last pixel goes to suffix only when its place moves out).
+        EXPECT_EQ(strings.entry[6].prefix, 1);
+        EXPECT_EQ(strings.entry[6].length, 2);
         EXPECT_EQ(count(marker), 64000 - 3);
         close_all_files();
     }
@@ -133,7 +135,7 @@ TEST_F(lzw_decoder, a_full_table_keeps_12_bits_and_adds_nothing_until_a_clear_co
     EXPECT_EQ(pixel(static_cast<int>(expected.size() % 64), static_cast<int>(expected.size() / 64)),
               marker);
     EXPECT_EQ(next_free_code, 259) << "one entry since the clear code";
-    EXPECT_EQ(prefix_table[258], 7);
+    EXPECT_EQ(strings.entry[258].prefix, 7);
     EXPECT_EQ(code_width, 9);
 }
 
@@ -211,9 +213,9 @@ static void decode_planted(viewer_test& t, int length_of_7, const std::vector<lz
     set_video_segment(0xA000);
     std::fill(std::begin(t.m->frame_buffer), std::end(t.m->frame_buffer), marker);
     prepare_decoder();
-    prefix_table[6] = 7, suffix_table[6] = 1, string_places[6] = {-1, 16};
-    prefix_table[7] = 6, suffix_table[7] = 2;
-    string_places[7] = {-1, static_cast<uint16_t>(length_of_7)};
+    strings.entry[6] = {16, 7}, strings.suffix[6] = 1, strings.at[6] = -1;
+    strings.entry[7] = {static_cast<uint16_t>(length_of_7), 6}, strings.suffix[7] = 2;
+    strings.at[7] = -1;
     next_free_code = 8;
     run_decoder();
 }
