@@ -13,8 +13,14 @@ done
 # Debian's emscripten finds its optimizer's parser (acorn) through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 # The smallest code: the page is one file to fetch.
-emcmake cmake -S "$source" -B "$native/web" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DCMAKE_CXX_FLAGS_MINSIZEREL="-Oz -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS_MINSIZEREL=-Oz \
-    -DKOLIKKARI_TESTS=OFF -DKOLIKKARI_PREBUILT_FONT="$font" \
-    -DKOLIKKARI_TITLE_PICTURE="$picture" >/dev/null
+options=(-S "$source" -B "$native/web" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel
+    -DCMAKE_CXX_FLAGS_MINSIZEREL="-Oz -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS_MINSIZEREL=-Oz
+    -DKOLIKKARI_TESTS=OFF -DKOLIKKARI_PREBUILT_FONT="$font" -DKOLIKKARI_TITLE_PICTURE="$picture")
+# Configured once with these options: the build itself configures again when
+# a CMake file changes (the test command's set-up runs this every time).
+stamp=$native/web/configured-with
+if [ ! -f "$native/web/CMakeCache.txt" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${options[*]}" ]; then
+    emcmake cmake "${options[@]}" >/dev/null
+    printf '%s' "${options[*]}" > "$stamp"
+fi
 cmake --build "$native/web"
