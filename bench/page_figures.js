@@ -16,11 +16,13 @@ const url = "file://" + page_file;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-// The browser's renderer processes, by pid.
-function renderer_pids() {
+// The browser's renderer processes, by pid; with pages_only, not the one of
+// the browser's own interface (busy as it starts, and no page's).
+function renderer_pids(pages_only = false) {
   return fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p)).filter((pid) => {
     try {
-      return fs.readFileSync(`/proc/${pid}/cmdline`, "latin1").includes("--type=renderer");
+      const command = fs.readFileSync(`/proc/${pid}/cmdline`, "latin1");
+      return command.includes("--type=renderer") && !(pages_only && command.includes("--top-chrome-webui"));
     } catch (e) {
       return false;
     }
@@ -39,11 +41,9 @@ function process_ns(pid) {
   } catch (e) {}
   return total;
 }
-// The page's own renderer: the one whose time moves while the page spins
-// (the browser's own interface, busy as it starts, is not a page's).
+// The page's own renderer: the one whose time moves while the page spins.
 async function renderer_of(page) {
-  const pages = renderer_pids().filter((pid) => !fs.readFileSync(`/proc/${pid}/cmdline`, "latin1").includes("--top-chrome-webui"));
-  const before = new Map(pages.map((pid) => [pid, process_ns(pid)]));
+  const before = new Map(renderer_pids(true).map((pid) => [pid, process_ns(pid)]));
   await page.evaluate(() => { const t = performance.now(); while (performance.now() - t < 300) {} });
   let pid = null, most = -1;
   for (const [p, ns] of before) {
