@@ -338,3 +338,10 @@ bool close_recording(gif_recording& r) {
     errno = r.error;
     return false;
 }
+
+void abandon_recording(gif_recording& r) {
+    if (!r.file) return;
+    std::fclose(r.file);
+    r.file = nullptr;
+    if (!r.path.empty()) unlink(r.path.c_str());
+}

@@ -60,5 +60,8 @@ void end_recording(gif_recording& r, uint64_t at_hundredths);
 // write failed, and then the file is removed (a regular file only).
 bool close_recording(gif_recording& r);
 
+// Closes the file and removes it (a regular file only): nothing worth keeping.
+void abandon_recording(gif_recording& r);
+
 // The screen's colour indices laid out on the 640 x 480 picture as above.
 void lay_out_screen(const screen_image& screen, uint8_t* picture);
