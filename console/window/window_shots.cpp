@@ -60,6 +60,24 @@ static bool exists(const std::string& path) {
     return lstat(path.c_str(), &s) == 0;
 }
 
+std::string free_shot_name(const shot_place& place, std::initializer_list<const char*> endings) {
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+    // A second shot within the same second gets a number rather than overwrite the first.
+    std::string base = place.folder + "/kolikkari-" + stamp;
+    auto taken = [&] {
+        for (const char* ending : endings)
+            if (exists(base + ending)) return true;
+        return false;
+    };
+    for (int n = 2; taken(); ++n)
+        base = place.folder + "/kolikkari-" + stamp + "-" + std::to_string(n);
+    return base;
+}
+
 // Why there is no screenshot: the whole line and the few words.
 static shot_outcome refused(const std::string& why, const std::string& few) {
     shot_outcome out;
@@ -82,15 +100,7 @@ shot_outcome save_screenshots(const shot_place& place, shot_kind kind, const scr
     std::string failure;
     if (!make_folder_under(place.base, place.folder, &failure))
         return refused(failure, "no folder " + place.shown);
-    char stamp[32];
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
-    // A second shot within the same second gets a number rather than overwrite the first.
-    std::string base = place.folder + "/kolikkari-" + stamp;
-    for (int n = 2; exists(base + "-pc.png") || exists(base + "-window.png"); ++n)
-        base = place.folder + "/kolikkari-" + stamp + "-" + std::to_string(n);
+    std::string base = free_shot_name(place, {"-pc.png", "-window.png"});
     std::string pc_path = base + "-pc.png", seen_path = base + "-window.png";
     if (want_pc && !write_png(pc, pc_path)) {
         std::string error = std::strerror(errno);

@@ -4,6 +4,7 @@
 // holds up the window.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +26,9 @@ struct shot_place {
     std::string shown; // folder as a person reads it, with ~ for the home folder
 };
 shot_place screenshot_place();
+// The folder's kolikkari-DATE-TIME (a number after it when taken) with which
+// no file of the given endings exists yet, as a path without the ending.
+std::string free_shot_name(const shot_place& place, std::initializer_list<const char*> endings);
 
 // Print Screen saves both pictures, Ctrl-F5 the PC's, Alt-F5 the window's.
 enum class shot_kind { both, pc, shown };
