@@ -195,6 +195,25 @@ hundredths=$(identify -format '%T\n' "$gif" | awk '{ s += $1 } END { print s }')
     fail "the recording lasts $hundredths hundredths, not about 2.3 s"
 stop_rahvik
 
+# Ten minutes at most: with the clocks a hundred times as fast (libfaketime,
+# where installed), a recording left running ends by itself at 600.0 s.
+faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1) || true
+if [ -n "$faketime" ]; then
+    rm -rf "$folder"
+    start_rahvik "$run/record-long" HOME="$home" XDG_CONFIG_HOME="$home/nowhere" \
+        LD_PRELOAD="$faketime" FAKETIME="+0 x100"
+    xdotool windowfocus --sync "$window" key ctrl+F6
+    for _ in $(seq 150); do
+        [ -s stderr.txt ] && break
+        sleep 0.1
+    done
+    grep -qE "^rahvik: recording saved as $folder/kolikkari-[-0-9]+\.gif \(640 x 480, [0-9]+ frames, 600\.0 s\)$" stderr.txt ||
+        fail "a recording should stop by itself after 10 minutes: $(cat stderr.txt)"
+    stop_rahvik
+else
+    echo "libfaketime is not installed: the 10-minute stop is not tried" >&2
+fi
+
 # ---------------------------------------------------------------- full screen
 
 start_rahvik "$run/fullscreen" KOLIKKARI_FULLSCREEN=1
