@@ -13,7 +13,6 @@ constexpr size_t picture_pixels = static_cast<size_t>(recording_width) * recordi
 static_assert(recording_width == text_columns * 8, "the text mode's cells are eight dots wide");
 static_assert(recording_width * 3 == recording_height * 4, "the picture is 4:3");
 
-constexpr uint32_t nothing_shown = 0x1000000; // above every 0xRRGGBB
 constexpr size_t flush_bytes = 1 << 16;
 constexpr size_t color_table_bytes = 256 * 3;
 // Packed fields: a table of 2^(7+1) entries, 8 bits of colour resolution.
@@ -53,6 +52,9 @@ void lay_out_screen(const screen_image& screen, uint8_t* picture) {
         const uint8_t* in = &screen.pixels[static_cast<size_t>(row) * static_cast<size_t>(w)];
         if (w == recording_width)
             std::memcpy(out, in, recording_width);
+        else if (text)
+            for (int cell = 0; cell < text_columns; ++cell)
+                std::memcpy(out + cell * 8, in + cell * text_cell_width, 8);
         else
             for (int x = 0; x < recording_width; ++x) out[x] = in[across[x]];
     }
@@ -159,6 +161,11 @@ static void write_still(gif_recording& r, uint32_t delay) {
     ++r.frames;
 }
 
+// What the GIF shows at pixel i; above every colour while it shows nothing.
+static uint32_t shown_color(const gif_recording& r, size_t i) {
+    return r.shown_any ? r.shown_colors[r.shown_pixels[i]] : 0x1000000;
+}
+
 // Each value of the rectangle in the table chosen (the global one when it
 // holds every colour needed), and the transparent index where one is free;
 // unchanged pixels are transparent only when transparent is asked for. True
@@ -172,7 +179,7 @@ static bool make_candidate(const gif_recording& r, const frame_shape& rect, cons
     for (int y = rect.top; y < rect.top + rect.height; ++y)
         for (int x = rect.left; x < rect.left + rect.width; ++x) {
             size_t i = static_cast<size_t>(y) * recording_width + static_cast<size_t>(x);
-            (colors[px[i]] == r.shown[i] ? keep : used)[px[i]] = true;
+            (colors[px[i]] == shown_color(r, i) ? keep : used)[px[i]] = true;
         }
     if (!transparent)
         for (int k = 0; k < 256; ++k) used[k] = used[k] || keep[k];
@@ -201,7 +208,7 @@ static bool make_candidate(const gif_recording& r, const frame_shape& rect, cons
         for (int x = rect.left; x < rect.left + rect.width; ++x) {
             size_t i = static_cast<size_t>(y) * recording_width + static_cast<size_t>(x);
             int k = px[i];
-            bool unchanged = colors[k] == r.shown[i];
+            bool unchanged = colors[k] == shown_color(r, i);
             *out++ = static_cast<uint8_t>(transparent && unchanged ? shape->transparent
                                           : global                 ? global_of[k]
                                                                    : k);
@@ -216,13 +223,24 @@ static void write_frame(gif_recording& r, uint32_t delay) {
     const uint8_t* px = r.pending_pixels.data();
     const uint32_t* colors = r.pending_colors;
     int top = -1, bottom = -1, left = recording_width, right = -1;
+    // With the colour table of the last frame the indices tell, a row at a
+    // time; with another one each pixel's colour.
+    bool same_table =
+        r.shown_any && std::memcmp(colors, r.shown_colors, sizeof r.shown_colors) == 0;
     for (int y = 0; y < recording_height; ++y) {
-        const uint8_t* row = px + static_cast<size_t>(y) * recording_width;
-        const uint32_t* seen = r.shown.data() + static_cast<size_t>(y) * recording_width;
+        size_t start = static_cast<size_t>(y) * recording_width;
+        const uint8_t* row = px + start;
+        const uint8_t* seen = r.shown_pixels.data() + start;
         int first = 0, last = recording_width - 1;
-        while (first <= last && colors[row[first]] == seen[first]) ++first;
-        if (first > last) continue;
-        while (colors[row[last]] == seen[last]) --last;
+        if (same_table) {
+            if (std::memcmp(row, seen, recording_width) == 0) continue;
+            while (row[first] == seen[first]) ++first;
+            while (row[last] == seen[last]) --last;
+        } else {
+            while (first <= last && colors[row[first]] == shown_color(r, start + first)) ++first;
+            if (first > last) continue;
+            while (colors[row[last]] == shown_color(r, start + last)) --last;
+        }
         if (top < 0) top = y;
         bottom = y;
         left = std::min(left, first);
@@ -253,11 +271,11 @@ static void write_frame(gif_recording& r, uint32_t delay) {
         }
     }
     r.bytes += r.frame_a;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) {
-            size_t i = static_cast<size_t>(y) * recording_width + static_cast<size_t>(x);
-            r.shown[i] = colors[px[i]];
-        }
+    // Every pixel now shows its colour in this screen: outside the rectangle
+    // it did already.
+    std::memcpy(r.shown_pixels.data(), px, picture_pixels);
+    std::memcpy(r.shown_colors, colors, sizeof r.shown_colors);
+    r.shown_any = true;
     ++r.frames;
 }
 
@@ -287,8 +305,8 @@ bool open_recording(gif_recording& r, const std::string& path) {
 }
 
 static void make_room(gif_recording& r) {
-    if (!r.shown.empty()) return;
-    r.shown.assign(picture_pixels, nothing_shown);
+    if (!r.shown_pixels.empty()) return;
+    r.shown_pixels.assign(picture_pixels, 0);
     r.pending_pixels.assign(picture_pixels, 0);
     r.incoming.assign(picture_pixels, 0);
 }

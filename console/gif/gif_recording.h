@@ -34,9 +34,12 @@ struct gif_recording {
     uint64_t frames = 0;           // frames written so far
     uint64_t first_at = 0;         // the first screen's time, hundredths
     uint32_t global_colors[256]{}; // the header's colour table, 0xRRGGBB
-    // What the GIF shows after the frames written so far, 0xRRGGBB a pixel
-    // (a bit above the colour: nothing yet).
-    std::vector<uint32_t> shown;
+    // What the GIF shows after the frames written so far: after each frame
+    // every pixel shows its colour in that frame's screen, so the screen and
+    // its colour table (0xRRGGBB) say it.
+    bool shown_any = false;
+    std::vector<uint8_t> shown_pixels;
+    uint32_t shown_colors[256]{};
     // The screen waiting for its delay: the picture's colour indices and the
     // colour table they index.
     bool pending = false;
