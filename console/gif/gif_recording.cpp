@@ -14,7 +14,6 @@ static_assert(recording_width == text_columns * 8, "the text mode's cells are ei
 static_assert(recording_width * 3 == recording_height * 4, "the picture is 4:3");
 
 constexpr size_t flush_bytes = 1 << 16;
-constexpr size_t color_table_bytes = 256 * 3;
 // Packed fields: a table of 2^(7+1) entries, 8 bits of colour resolution.
 constexpr uint8_t global_table_fields = 0x80 | 7 << 4 | 7;
 constexpr uint8_t local_table_fields = 0x80 | 7;
