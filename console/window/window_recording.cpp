@@ -1,13 +1,11 @@
 #include "window_recording.h"
 
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <system_error>
-#include <unistd.h>
 
 #include "gif_recording.h"
 #include "render.h"
@@ -23,15 +21,12 @@ struct waiting_screen {
 };
 
 struct recording_state {
-    int wake_descriptor = -1;
     std::mutex mutex;
     std::condition_variable changed;    // a screen or the stop came
-    std::condition_variable finished;   // done
-    std::deque<waiting_screen> screens; // guarded by mutex, as all below
+    std::deque<waiting_screen> screens; // guarded by mutex, as stop and stop_at
     bool stop = false;
     uint64_t stop_at = 0;
-    bool done = false;
-    shot_outcome outcome;
+    written_outcome written;
 };
 
 static uint64_t hundredths_since(const window_recorder& r, uint64_t now_ms) {
@@ -90,31 +85,22 @@ static shot_outcome write_recording(recording_state& s) {
 }
 
 static void record_in_background(std::shared_ptr<recording_state> state) {
-    shot_outcome outcome = write_recording(*state);
-    {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->outcome = std::move(outcome);
-        state->done = true;
-    }
-    state->finished.notify_all();
-    uint64_t one = 1;
-    ssize_t written = write(state->wake_descriptor, &one, sizeof one);
-    (void)written;
+    hand_back(state->written, write_recording(*state));
 }
 
 bool start_recording(window_recorder& r, const machine& screen, uint64_t now_ms,
                      int wake_descriptor) {
     if (r.state) return false;
     r.state = std::make_shared<recording_state>();
-    r.state->wake_descriptor = wake_descriptor;
+    r.state->written.wake_descriptor = wake_descriptor;
     r.started_ms = now_ms;
     r.running = true;
     try {
         r.thread = std::thread(record_in_background, r.state);
     } catch (const std::system_error&) {
         // No thread to be had: said as an outcome, at the next look.
-        r.state->outcome = refused("no thread could be started to write it", "no thread");
-        r.state->done = true;
+        r.state->written.outcome = refused("no thread could be started to write it", "no thread");
+        r.state->written.done = true;
         r.running = false;
         return true;
     }
@@ -153,13 +139,8 @@ void stop_recording(window_recorder& r, uint64_t now_ms) {
 }
 
 bool take_recording_outcome(window_recorder& r, shot_outcome* outcome) {
-    if (!r.state) return false;
-    {
-        std::lock_guard<std::mutex> lock(r.state->mutex);
-        if (!r.state->done) return false;
-        *outcome = std::move(r.state->outcome);
-    }
-    if (r.thread.joinable()) r.thread.join();
+    if (!r.state || !outcome_within(r.state->written, 0, outcome)) return false;
+    let_go(r.thread, true);
     r.state.reset();
     r.running = false;
     return true;
@@ -168,19 +149,8 @@ bool take_recording_outcome(window_recorder& r, shot_outcome* outcome) {
 bool leave_recorder(window_recorder& r, uint64_t now_ms, int wait_ms, shot_outcome* outcome) {
     if (!r.state) return false;
     stop_recording(r, now_ms);
-    bool done;
-    {
-        std::unique_lock<std::mutex> lock(r.state->mutex);
-        done = r.state->finished.wait_for(lock, std::chrono::milliseconds(wait_ms),
-                                          [&] { return r.state->done; });
-        if (done) *outcome = std::move(r.state->outcome);
-    }
-    if (r.thread.joinable()) {
-        if (done)
-            r.thread.join();
-        else
-            r.thread.detach();
-    }
+    bool done = outcome_within(r.state->written, wait_ms, outcome);
+    let_go(r.thread, done);
     r.state.reset();
     return done;
 }

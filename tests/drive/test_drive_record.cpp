@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "giflib_frames.h"
 #include "giflib_memory.h"
 #include "png_read.h"
 #include "program_runner.h"
@@ -60,21 +61,9 @@ static frames compose_all(const std::string& bytes) {
     EXPECT_EQ(DGifSlurp(gif), GIF_OK);
     std::vector<uint32_t> canvas(640 * 480, 0xFF000000);
     for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& image = gif->SavedImages[i];
         GraphicsControlBlock control;
         EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
-        const ColorMapObject* map =
-            image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-        const GifImageDesc& d = image.ImageDesc;
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                int v = image.RasterBits[y * d.Width + x];
-                if (v == control.TransparentColor) continue;
-                const GifColorType& c = map->Colors[v];
-                canvas[(d.Top + y) * 640 + d.Left + x] = static_cast<uint32_t>(c.Red) << 16 |
-                                                         static_cast<uint32_t>(c.Green) << 8 |
-                                                         c.Blue;
-            }
+        draw_gif_frame(gif, i, canvas);
         f.pictures.push_back(canvas);
         f.starts.push_back(f.end);
         f.end += control.DelayTime;

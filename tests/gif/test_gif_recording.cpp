@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gif_recording.h"
+#include "giflib_frames.h"
 #include "giflib_memory.h"
 #include "palette.h"
 #include "viewer_fixture.h"
@@ -77,25 +78,6 @@ struct read_gif {
         if (gif) DGifCloseFile(gif, &error);
     }
 };
-
-// Frame i drawn over canvas (0xRRGGBB pixels, 640 a row).
-static void compose(const GifFileType* gif, int i, std::vector<uint32_t>& canvas) {
-    const SavedImage& image = gif->SavedImages[i];
-    GraphicsControlBlock control;
-    ASSERT_EQ(DGifSavedExtensionToGCB(const_cast<GifFileType*>(gif), i, &control), GIF_OK);
-    const ColorMapObject* map =
-        image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-    const GifImageDesc& d = image.ImageDesc;
-    for (int y = 0; y < d.Height; ++y)
-        for (int x = 0; x < d.Width; ++x) {
-            int v = image.RasterBits[y * d.Width + x];
-            if (v == control.TransparentColor) continue;
-            ASSERT_LT(v, map->ColorCount);
-            const GifColorType& c = map->Colors[v];
-            canvas[(d.Top + y) * 640 + d.Left + x] =
-                static_cast<uint32_t>(c.Red) << 16 | static_cast<uint32_t>(c.Green) << 8 | c.Blue;
-        }
-}
 
 static int delay_of(GifFileType* gif, int i) {
     GraphicsControlBlock control;
@@ -166,7 +148,7 @@ TEST(recording, giflib_reads_every_frame_with_its_delay_and_composes_each_screen
     for (int i = 0; i < gif->ImageCount; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
         EXPECT_EQ(delay_of(gif, i), delays[i]);
-        compose(gif, i, canvas);
+        draw_gif_frame(gif, i, canvas);
         std::vector<uint32_t> expected = expected_picture(screens[shows[i]]);
         size_t wrong = 0;
         while (wrong < canvas.size() && canvas[wrong] == expected[wrong]) ++wrong;

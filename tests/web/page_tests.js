@@ -105,6 +105,29 @@ async function off_shown(page, timeout_ms) {
   assert.strictEqual(shown, "flex", "the dark screen with its start-again control shows");
 }
 
+// Downloads of the page go into a fresh folder NAME of the run's.
+async function allow_downloads(page, name) {
+  const downloads = path.join(work_dir, name);
+  fs.rmSync(downloads, { recursive: true, force: true });
+  fs.mkdirSync(downloads, { recursive: true });
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  return downloads;
+}
+
+// The path of the one file named like pattern that arrives within 10 s.
+async function one_download(downloads, pattern, what) {
+  const until = Date.now() + 10000;
+  let saved = [];
+  while (Date.now() < until) {
+    saved = fs.readdirSync(downloads).filter((f) => pattern.test(f));
+    if (saved.length === 1) break;
+    await sleep(100);
+  }
+  assert.strictEqual(saved.length, 1, what);
+  return path.join(downloads, saved[0]);
+}
+
 // ---------------------------------------------------------------- cases
 
 // The screens of one conversion, as tools/screenshots.drive walks them.
@@ -239,21 +262,9 @@ const cases = {
     const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "controls");
     const page = await open_page(browser, page_url);
     await await_screen(page, shots["1-title"], "1-title", 10000);
-    const downloads = path.join(work_dir, "downloads");
-    fs.rmSync(downloads, { recursive: true, force: true });
-    fs.mkdirSync(downloads, { recursive: true });
-    const cdp = await page.createCDPSession();
-    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+    const downloads = await allow_downloads(page, "downloads");
     await page.click("#save-picture");
-    const until = Date.now() + 10000;
-    let saved = [];
-    while (Date.now() < until) {
-      saved = fs.readdirSync(downloads).filter((f) => /^kolikkari-.*\.png$/.test(f));
-      if (saved.length === 1) break;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.strictEqual(saved.length, 1, "one picture saved");
-    const picture = read_png(path.join(downloads, saved[0]));
+    const picture = read_png(await one_download(downloads, /^kolikkari-.*\.png$/, "one picture saved"));
     const title = shots["1-title"];
     assert.strictEqual(`${picture.width}x${picture.height}`, `${title.width}x${title.height}`);
     assert.ok(Buffer.compare(picture.rgba, title.rgba) === 0, "the saved picture is the title screen");
@@ -296,11 +307,7 @@ const cases = {
     const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "recording");
     const page = await open_page(browser, page_url);
     await await_screen(page, shots["1-title"], "1-title", 10000);
-    const downloads = path.join(work_dir, "downloads");
-    fs.rmSync(downloads, { recursive: true, force: true });
-    fs.mkdirSync(downloads, { recursive: true });
-    const cdp = await page.createCDPSession();
-    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+    const downloads = await allow_downloads(page, "recordings");
     await page.keyboard.down("Control");
     await page.keyboard.press("F6");
     await page.keyboard.up("Control");
@@ -311,15 +318,7 @@ const cases = {
     await sleep(2500);
     await page.click("#record");
     assert.strictEqual(await page.$eval("#record", (b) => b.textContent), "Record");
-    const until = Date.now() + 10000;
-    let saved = [];
-    while (Date.now() < until) {
-      saved = fs.readdirSync(downloads).filter((f) => /^kolikkari-.*\.gif$/.test(f));
-      if (saved.length === 1) break;
-      await sleep(100);
-    }
-    assert.strictEqual(saved.length, 1, "one recording saved");
-    const bytes = fs.readFileSync(path.join(downloads, saved[0]));
+    const bytes = fs.readFileSync(await one_download(downloads, /^kolikkari-.*\.gif$/, "one recording saved"));
     const delays = gif_delays(bytes);
     assert.ok(delays.length >= 5, `the title and the blinking warning: ${delays.length} frames`);
     const total = delays.reduce((a, b) => a + b, 0);
