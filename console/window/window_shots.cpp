@@ -138,8 +138,10 @@ void hand_back(written_outcome& w, shot_outcome outcome) {
 
 bool outcome_within(written_outcome& w, int wait_ms, shot_outcome* outcome) {
     std::unique_lock<std::mutex> lock(w.mutex);
-    if (!w.finished.wait_for(lock, std::chrono::milliseconds(wait_ms), [&] { return w.done; }))
-        return false;
+    // A look (0) takes no timed wait: the display thread looks every turn.
+    if (wait_ms > 0)
+        w.finished.wait_for(lock, std::chrono::milliseconds(wait_ms), [&] { return w.done; });
+    if (!w.done) return false;
     *outcome = std::move(w.outcome);
     return true;
 }
