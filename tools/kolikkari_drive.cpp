@@ -1,4 +1,4 @@
-// kolikkari-drive [--shots DIR] [--console] SCRIPT PROGRAM [ARGUMENT...]
+// kolikkari-drive [--shots DIR] [--record FILE] [--console] SCRIPT PROGRAM [ARGUMENT...]
 // Starts PROGRAM on a new headless machine with a virtual clock and runs the
 // script, one command a line. Exit code 0 when every line held, 1 at the first
 // line that did not, 2 for a script it cannot read or a program it cannot start.
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "code_page.h"
+#include "gif_recording.h"
 #include "headless.h"
 #include "key_names.h"
 #include "png_file.h"
@@ -59,6 +60,11 @@ struct driver {
     headless_machine session;
     std::string shots_directory = ".";
     bool shots_given = false; // --shots: the folder is checked before the program starts
+    std::string record_path;  // --record: empty without
+    gif_recording recording;
+    bool recording_open = false;
+    bool screen_recorded = false;
+    uint32_t recorded_change = 0; // the change count of the screen recorded last
 };
 
 // One command of the language. parse reads what follows the verb on its line
@@ -561,7 +567,7 @@ static bool read_script(const char* path, script& s) {
 // ---------------------------------------------------------------- help
 
 constexpr const char* usage =
-    "kolikkari-drive [--shots DIR] [--console] SCRIPT PROGRAM [ARGUMENT...]";
+    "kolikkari-drive [--shots DIR] [--record FILE] [--console] SCRIPT PROGRAM [ARGUMENT...]";
 
 // Writes "  term  text", text wrapped at 79 columns under its own first word.
 static void print_entry(std::FILE* out, const std::string& term, size_t width,
@@ -592,6 +598,10 @@ static void print_help(std::FILE* out) {
         {"--shots DIR", "write the pictures of shot into DIR (default: the current folder); "
                         "checked before the program starts: a folder, writable when the "
                         "script has a shot"},
+        {"--record FILE",
+         "record the whole run into FILE as an animated GIF (640 x 480, a frame at each change "
+         "of the screen, each shown for its time on the virtual clock, so the same script makes "
+         "the same bytes); written also when a line does not hold"},
         {"--console", "the machine's keys and screen are the console of its programs: after "
                       "a run-time error report a program asks for a key and waits for it "
                       "(without it, it ends at once)"},
@@ -610,8 +620,9 @@ static void print_help(std::FILE* out) {
                  "(printing it and the screen's text rows); 2 for a script it cannot read\n"
                  "(missing, a folder, larger than %zu MiB, a line longer than %zu bytes or\n"
                  "with a NUL byte, a line it does not understand), a --shots folder it cannot\n"
-                 "write into, or a program it cannot start (not found, or one that ends or\n"
-                 "has not joined the machine within 5 seconds: not a Kolikkari program).\n",
+                 "write into, a --record file it cannot write, or a program it cannot start\n"
+                 "(not found, or one that ends or has not joined the machine within 5\n"
+                 "seconds: not a Kolikkari program).\n",
                  longest_script_bytes >> 20, longest_line_bytes);
 }
 
@@ -663,6 +674,17 @@ static int read_options(int argc, char** argv, driver& d, int* at) {
             }
             d.shots_directory = folder;
             d.shots_given = true;
+        } else if (option == "--record" || option.rfind("--record=", 0) == 0) {
+            std::string file;
+            if (option != "--record")
+                file = option.substr(9);
+            else if (*at + 1 < argc)
+                file = argv[++*at];
+            if (file.empty()) {
+                std::fprintf(stderr, "kolikkari-drive: --record takes a file\n");
+                return 2;
+            }
+            d.record_path = file;
         } else {
             std::fprintf(stderr, "kolikkari-drive: unknown option %s (see --help)\n",
                          option.c_str());
@@ -697,6 +719,54 @@ static bool shots_folder_usable(const std::string& folder, const script& s) {
     return false;
 }
 
+// ---------------------------------------------------------------- the recording
+
+static uint64_t recording_time(const driver& d) {
+    return hundredths_of_ticks(d.session.ticks());
+}
+
+// The screen, once it has changed since it was last recorded.
+static void record_change(driver& d) {
+    const machine& m = *d.session.m;
+    uint32_t change = m.change_count.load();
+    if (d.screen_recorded && change == d.recorded_change) return;
+    d.screen_recorded = true;
+    d.recorded_change = change;
+    screen_image image;
+    render_screen(m, image);
+    record_screen(d.recording, image, recording_time(d));
+}
+
+// The file, before anything runs: a recording long into a script is no place
+// to find out that it cannot be written.
+static bool open_record_file(driver& d) {
+    if (d.record_path.empty()) return true;
+    if (open_recording(d.recording, d.record_path)) {
+        d.recording_open = true;
+        return true;
+    }
+    std::fprintf(stderr, "kolikkari-drive: --record %s: %s\n", d.record_path.c_str(),
+                 std::strerror(errno));
+    return false;
+}
+
+// Ends the recording at the clock's time now; false (said) when it could not
+// be written. Without a started program it is removed.
+static bool finish_record_file(driver& d, bool started) {
+    if (!d.recording_open) return true;
+    d.recording_open = false;
+    d.session.settled = nullptr;
+    if (!started) {
+        abandon_recording(d.recording); // nothing ran: no file stays
+        return true;
+    }
+    end_recording(d.recording, recording_time(d));
+    if (close_recording(d.recording)) return true;
+    std::fprintf(stderr, "kolikkari-drive: cannot write %s: %s\n", d.record_path.c_str(),
+                 std::strerror(errno));
+    return false;
+}
+
 // ---------------------------------------------------------------- signals
 
 // SIGINT, SIGTERM and SIGHUP switch the machine off; the driver then waits
@@ -716,9 +786,12 @@ static void watch_signals() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-// After a signal: the programs end, then the driver dies of the signal.
-static void end_if_stopped(headless_machine& session) {
+// After a signal: the recording is finished as far as it went, the programs
+// end, then the driver dies of the signal.
+static void end_if_stopped(driver& d, bool started) {
     if (!stopped_by) return;
+    finish_record_file(d, started);
+    headless_machine& session = d.session;
     session.power_off();
     int signal = stopped_by;
     std::signal(signal, SIG_DFL);
@@ -740,26 +813,35 @@ int main(int argc, char** argv) {
     script s;
     if (!read_script(argv[at], s)) return 2;
     if (d.shots_given && !shots_folder_usable(d.shots_directory, s)) return 2;
+    if (!open_record_file(d)) return 2;
     d.session.arguments.assign(argv + at + 2, argv + argc);
     std::string reason;
     bool started = d.session.start(argv[at + 1], s.start_hundredths, &reason);
     machine_to_stop.store(d.session.m);
     if (stopped_by && d.session.m) switch_off(*d.session.m);
-    end_if_stopped(d.session);
+    end_if_stopped(d, started);
     if (!started) {
+        finish_record_file(d, false);
         std::fprintf(stderr, "kolikkari-drive: %s\n", reason.c_str());
         return 2;
     }
+    if (d.recording_open) {
+        record_change(d);
+        d.session.settled = [&d] { record_change(d); };
+    }
+    int status = 0;
     for (const command& c : s.commands) {
         std::string why;
         bool held = c.what->act(d, c, &why);
-        end_if_stopped(d.session);
+        end_if_stopped(d, true);
         if (!held) {
             std::fprintf(stderr, "kolikkari-drive: line %d did not hold: %s\n  %s\n", c.line_number,
                          c.line.c_str(), why.c_str());
             print_screen(*d.session.m);
-            return 1;
+            status = 1;
+            break;
         }
     }
-    return 0;
+    if (!finish_record_file(d, true) && status == 0) status = 2;
+    return status;
 }

@@ -3,6 +3,7 @@
 // the clock tick by tick and lets the programs run until they wait again.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -19,6 +20,9 @@ struct headless_machine {
     std::vector<std::string> arguments; // handed to the program after its name (set before start)
     int lifeline = -1;    // the lifeline's write end (see machine.h): closed, every program ends
     int program_end = -1; // a pidfd of the started program, readable once it has ended
+    // Called, when set, each time type and tick have let the programs settle:
+    // where a recording looks at the screen.
+    std::function<void()> settled;
 
     // Creates the machine with the clock at the given time of day and starts
     // program in the current folder (a name without a slash looked for on

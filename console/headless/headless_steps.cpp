@@ -9,6 +9,7 @@ size_t headless_machine::type(const std::vector<key_entry>& keys) {
         while (taken < keys.size() && keys_waiting(*m) < key_buffer_size - 1)
             push_key(*m, keys[taken++]);
         settle();
+        if (settled) settled();
         if (taken == before) break; // full, and nobody reads: the rest is lost
     }
     for (size_t lost = taken; lost < keys.size(); ++lost) m->beep_count.fetch_add(1);
@@ -18,7 +19,9 @@ size_t headless_machine::type(const std::vector<key_entry>& keys) {
 bool headless_machine::tick() {
     m->tick_count.fetch_add(1);
     signal_event(*m);
-    return settle();
+    bool held = settle();
+    if (settled) settled();
+    return held;
 }
 
 uint64_t headless_machine::ticks() const {

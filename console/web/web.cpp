@@ -8,10 +8,12 @@
 
 #include <cstring>
 #include <emscripten.h>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "display_loop.h"
+#include "gif_recording.h"
 #include "palette.h"
 #include "render.h"
 #include "web_keys.h"
@@ -204,6 +206,52 @@ EMSCRIPTEN_KEEPALIVE int web_bell_hz() {
 }
 EMSCRIPTEN_KEEPALIVE int web_bell_ms() {
     return bell_ms;
+}
+
+// The recording (Ctrl-F6 and the page's Record control): console/gif into
+// memory, handed to the page as a download when it stops. Times are the
+// page's milliseconds (performance.now).
+struct page_recording {
+    gif_recording gif;
+    double started_ms = 0;
+    uint32_t recorded_change = 0;
+    std::string done; // the finished file, until the page has taken it
+};
+static std::unique_ptr<page_recording> recording;
+
+static uint64_t recording_hundredths(double now_ms) {
+    return now_ms > recording->started_ms
+               ? static_cast<uint64_t>((now_ms - recording->started_ms) / 10)
+               : 0;
+}
+
+// Records the screen when it changed since it was last recorded.
+EMSCRIPTEN_KEEPALIVE void web_record_look(double now_ms) {
+    if (!recording || !page.m) return;
+    uint32_t change = page.m->change_count.load();
+    if (recording->gif.pending && change == recording->recorded_change) return;
+    recording->recorded_change = change;
+    screen_image screen;
+    render_screen(*page.m, screen);
+    record_screen(recording->gif, screen, recording_hundredths(now_ms));
+}
+EMSCRIPTEN_KEEPALIVE void web_record_start(double now_ms) {
+    recording = std::make_unique<page_recording>();
+    recording->started_ms = now_ms;
+    web_record_look(now_ms);
+}
+// Ends the recording; its bytes are then at web_record_bytes, this many.
+EMSCRIPTEN_KEEPALIVE int web_record_stop(double now_ms) {
+    if (!recording) return 0;
+    end_recording(recording->gif, recording_hundredths(now_ms));
+    recording->done.swap(recording->gif.bytes);
+    return static_cast<int>(recording->done.size());
+}
+EMSCRIPTEN_KEEPALIVE const char* web_record_bytes() {
+    return recording ? recording->done.data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE void web_record_free() {
+    recording.reset();
 }
 }
 

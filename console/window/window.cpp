@@ -25,6 +25,7 @@
 #include "window_icon.h"
 #include "window_keys.h"
 #include "window_picture.h"
+#include "window_recording.h"
 #include "window_settings.h"
 #include "window_shots.h"
 #include "window_sound.h"
@@ -93,7 +94,8 @@ struct display {
     bool shot_requested = false; // a screenshot key: saved with the next frame
     shot_kind shot_wanted = shot_kind::both;
     shot_saver saver;
-    uint64_t note_until = 0; // the note on the picture goes then; 0: none
+    window_recorder recorder; // Ctrl-F6
+    uint64_t note_until = 0;  // the note on the picture goes then; 0: none
     // Remembered for the next run: the size when not in full screen.
     window_memory memory_at_start;
     window_size opened{0, 0}; // the size and state it opened with
@@ -211,13 +213,35 @@ static void report_shot(display& d, uint64_t now) {
     if (!d.holding) show_note(d, outcome.note, now + note_span_ms);
 }
 
+// Ctrl-F6 starts a recording from the screen as it is, and stops it.
+static void toggle_recording(display& d) {
+    uint64_t now = display_now_ms();
+    if (d.recorder.running) return stop_recording(d.recorder, now);
+    take_snapshot(*d.m, d.snapshot);
+    bool started =
+        start_recording(d.recorder, d.snapshot.screen(), now, front.thread.wake_descriptor);
+    show_note(
+        d, started ? "recording: Ctrl-F6 stops it" : "no recording: the last is still being saved",
+        now + note_span_ms);
+}
+
+// Says how a recording went, as a shot is said.
+static void report_recording(display& d, uint64_t now) {
+    shot_outcome outcome;
+    if (d.recorder.running && now >= d.recorder.started_ms + longest_recording_ms)
+        stop_recording(d.recorder, now);
+    if (!take_recording_outcome(d.recorder, &outcome)) return;
+    std::fprintf(stderr, "%s: %s\n", program_name(), outcome.said.c_str());
+    if (!d.holding) show_note(d, outcome.note, now + note_span_ms);
+}
+
 static void request_shot(display& d, shot_kind kind) {
     d.shot_requested = true;
     d.shot_wanted = kind;
 }
 
 // Keys of the window itself, which no program sees: Alt-Enter, Print Screen,
-// Ctrl-F5, Alt-F5 and Ctrl-Alt-Q. True when the press was one of them.
+// Ctrl-F5, Alt-F5, Ctrl-F6 and Ctrl-Alt-Q. True when the press was one of them.
 static bool window_key(display& d, const SDL_KeyboardEvent& e) {
     const SDL_Keysym& key = e.keysym;
     bool ctrl = key.mod & KMOD_CTRL, alt = key.mod & KMOD_ALT;
@@ -233,6 +257,10 @@ static bool window_key(display& d, const SDL_KeyboardEvent& e) {
     // Print Screen is often taken by the desktop; these two seldom are.
     if (key.scancode == SDL_SCANCODE_F5 && ctrl != alt) {
         if (!e.repeat) request_shot(d, ctrl ? shot_kind::pc : shot_kind::shown);
+        return true;
+    }
+    if (key.scancode == SDL_SCANCODE_F6 && ctrl && !alt) {
+        if (!e.repeat) toggle_recording(d);
         return true;
     }
     if (key.sym == SDLK_q && (key.mod & KMOD_CTRL) && (key.mod & KMOD_ALT)) {
@@ -479,6 +507,10 @@ static uint64_t wait_before_next_look(const display& d, uint64_t now, uint64_t n
         wait = std::min(wait, cursor_blink_ms - now % cursor_blink_ms);
     if (next_frame > now && next_frame - now < wait) wait = next_frame - now;
     if (d.note_until > now) wait = std::min(wait, d.note_until - now);
+    if (d.recorder.running) {
+        uint64_t stop = d.recorder.started_ms + longest_recording_ms;
+        wait = std::min(wait, stop > now ? stop - now : 0);
+    }
     return wait;
 }
 
@@ -507,6 +539,7 @@ static bool keep_looping(display& d, uint64_t now) {
 static bool draw_screen(display& d, uint64_t now) {
     take_snapshot(*d.m, d.snapshot);
     if (!draw_frame(d.picture, d.snapshot.screen(), now)) return false;
+    offer_screen(d.recorder, d.snapshot.screen(), now);
     d.lively_until = now + lively_span_ms;
     d.next_frame_ms = now + d.frame_ms;
     if (!d.icon_set) {
@@ -556,6 +589,7 @@ static void display_loop(display& d) {
             while (SDL_PollEvent(&e)) handle_event(d, e, now);
         sound_beeps(d.sound, *d.m, now);
         report_shot(d, now);
+        report_recording(d, now);
         if (d.note_until != 0 && now >= d.note_until) show_note(d, "", 0);
         events_waiting = false;
         uint32_t shown = d.picture.shown_change;
@@ -563,6 +597,7 @@ static void display_loop(display& d) {
             seen_picture seen;
             take_snapshot(*d.m, d.snapshot);
             draw_frame(d.picture, d.snapshot.screen(), now, &seen);
+            offer_screen(d.recorder, d.snapshot.screen(), now);
             d.shot_requested = false;
             save_shot(d, std::move(seen), now);
             d.next_frame_ms = now + d.frame_ms;
@@ -615,6 +650,8 @@ static void display_main() {
     // to end with the process.
     shot_outcome outcome;
     if (leave_saver(d.saver, shot_wait_ms, &outcome))
+        std::fprintf(stderr, "%s: %s\n", program_name(), outcome.said.c_str());
+    if (leave_recorder(d.recorder, display_now_ms(), shot_wait_ms, &outcome))
         std::fprintf(stderr, "%s: %s\n", program_name(), outcome.said.c_str());
     close_window(d);
     front.done.store(true);

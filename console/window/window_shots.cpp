@@ -60,6 +60,24 @@ static bool exists(const std::string& path) {
     return lstat(path.c_str(), &s) == 0;
 }
 
+std::string free_shot_name(const shot_place& place, std::initializer_list<const char*> endings) {
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+    // A second shot within the same second gets a number rather than overwrite the first.
+    std::string base = place.folder + "/kolikkari-" + stamp;
+    auto taken = [&] {
+        for (const char* ending : endings)
+            if (exists(base + ending)) return true;
+        return false;
+    };
+    for (int n = 2; taken(); ++n)
+        base = place.folder + "/kolikkari-" + stamp + "-" + std::to_string(n);
+    return base;
+}
+
 // Why there is no screenshot: the whole line and the few words.
 static shot_outcome refused(const std::string& why, const std::string& few) {
     shot_outcome out;
@@ -82,15 +100,7 @@ shot_outcome save_screenshots(const shot_place& place, shot_kind kind, const scr
     std::string failure;
     if (!make_folder_under(place.base, place.folder, &failure))
         return refused(failure, "no folder " + place.shown);
-    char stamp[32];
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
-    // A second shot within the same second gets a number rather than overwrite the first.
-    std::string base = place.folder + "/kolikkari-" + stamp;
-    for (int n = 2; exists(base + "-pc.png") || exists(base + "-window.png"); ++n)
-        base = place.folder + "/kolikkari-" + stamp + "-" + std::to_string(n);
+    std::string base = free_shot_name(place, {"-pc.png", "-window.png"});
     std::string pc_path = base + "-pc.png", seen_path = base + "-window.png";
     if (want_pc && !write_png(pc, pc_path)) {
         std::string error = std::strerror(errno);
@@ -112,31 +122,48 @@ shot_outcome save_screenshots(const shot_place& place, shot_kind kind, const scr
     return out;
 }
 
-// ---------------------------------------------------------------- the writing thread
+// ---------------------------------------------------------------- the writing threads
+
+void hand_back(written_outcome& w, shot_outcome outcome) {
+    {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.outcome = std::move(outcome);
+        w.done = true;
+    }
+    w.finished.notify_all();
+    uint64_t one = 1;
+    ssize_t written = write(w.wake_descriptor, &one, sizeof one);
+    (void)written;
+}
+
+bool outcome_within(written_outcome& w, int wait_ms, shot_outcome* outcome) {
+    std::unique_lock<std::mutex> lock(w.mutex);
+    // A look (0) takes no timed wait: the display thread looks every turn.
+    if (wait_ms > 0)
+        w.finished.wait_for(lock, std::chrono::milliseconds(wait_ms), [&] { return w.done; });
+    if (!w.done) return false;
+    *outcome = std::move(w.outcome);
+    return true;
+}
+
+void let_go(std::thread& thread, bool finished) {
+    if (!thread.joinable()) return;
+    if (finished)
+        thread.join();
+    else
+        thread.detach();
+}
 
 struct shot_state {
     shot_kind kind = shot_kind::both;
     screen_image pc;
     seen_picture seen;
-    int wake_descriptor = -1;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false; // guarded by mutex, as outcome
-    shot_outcome outcome;
+    written_outcome written;
 };
 
 static void save_in_background(std::shared_ptr<shot_state> state) {
-    shot_outcome outcome =
-        save_screenshots(screenshot_place(), state->kind, state->pc, state->seen);
-    {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->outcome = std::move(outcome);
-        state->done = true;
-    }
-    state->finished.notify_all();
-    uint64_t one = 1;
-    ssize_t written = write(state->wake_descriptor, &one, sizeof one);
-    (void)written;
+    hand_back(state->written,
+              save_screenshots(screenshot_place(), state->kind, state->pc, state->seen));
 }
 
 bool start_saving(shot_saver& s, shot_kind kind, screen_image pc, seen_picture seen,
@@ -146,44 +173,28 @@ bool start_saving(shot_saver& s, shot_kind kind, screen_image pc, seen_picture s
     s.state->kind = kind;
     s.state->pc = std::move(pc);
     s.state->seen = std::move(seen);
-    s.state->wake_descriptor = wake_descriptor;
+    s.state->written.wake_descriptor = wake_descriptor;
     try {
         s.thread = std::thread(save_in_background, s.state);
     } catch (const std::system_error&) {
         // No thread to be had: said as an outcome, at the next look.
-        s.state->outcome = refused("no thread could be started to write it", "no thread");
-        s.state->done = true;
+        s.state->written.outcome = refused("no thread could be started to write it", "no thread");
+        s.state->written.done = true;
     }
     return true;
 }
 
 bool take_outcome(shot_saver& s, shot_outcome* outcome) {
-    if (!s.state) return false;
-    {
-        std::lock_guard<std::mutex> lock(s.state->mutex);
-        if (!s.state->done) return false;
-        *outcome = std::move(s.state->outcome);
-    }
-    if (s.thread.joinable()) s.thread.join();
+    if (!s.state || !outcome_within(s.state->written, 0, outcome)) return false;
+    let_go(s.thread, true);
     s.state.reset();
     return true;
 }
 
 bool leave_saver(shot_saver& s, int wait_ms, shot_outcome* outcome) {
     if (!s.state) return false;
-    bool done;
-    {
-        std::unique_lock<std::mutex> lock(s.state->mutex);
-        done = s.state->finished.wait_for(lock, std::chrono::milliseconds(wait_ms),
-                                          [&] { return s.state->done; });
-        if (done) *outcome = std::move(s.state->outcome);
-    }
-    if (s.thread.joinable()) {
-        if (done)
-            s.thread.join();
-        else
-            s.thread.detach();
-    }
+    bool done = outcome_within(s.state->written, wait_ms, outcome);
+    let_go(s.thread, done);
     s.state.reset();
     return done;
 }

@@ -256,12 +256,13 @@ TEST(options, help_version_and_unknown_options) {
     std::string drive_command = "'" + build_path("kolikkari-drive") + "'";
     run_result help = run_in(folder, drive_command + " --help");
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_EQ(
-        help.out.rfind(
-            "Usage: kolikkari-drive [--shots DIR] [--console] SCRIPT PROGRAM [ARGUMENT...]\n", 0),
-        0u)
+    EXPECT_EQ(help.out.rfind(
+                  "Usage: kolikkari-drive [--shots DIR] [--record FILE] [--console] SCRIPT PROGRAM "
+                  "[ARGUMENT...]\n",
+                  0),
+              0u)
         << help.out;
-    for (const char* option : {"--shots DIR", "--console", "--help", "--version"})
+    for (const char* option : {"--shots DIR", "--record FILE", "--console", "--help", "--version"})
         EXPECT_NE(help.out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
     EXPECT_EQ(help.err, "");
 
@@ -275,8 +276,9 @@ TEST(options, help_version_and_unknown_options) {
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out, "kolikkari-drive (Kolikkari) " KOLIKKARI_VERSION "\n");
 
-    for (const char* wrong : {"--bogus a.drive rahvik", "-x a.drive rahvik", "--bogus --help",
-                              "--help=yes", "--shots", "--shots= a.drive rahvik"}) {
+    for (const char* wrong :
+         {"--bogus a.drive rahvik", "-x a.drive rahvik", "--bogus --help", "--help=yes", "--shots",
+          "--shots= a.drive rahvik", "--record", "--record= a.drive rahvik"}) {
         SCOPED_TRACE(wrong);
         run_result r = run_in(folder, drive_command + " " + wrong);
         EXPECT_EQ(r.exit_code, 2);

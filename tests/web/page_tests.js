@@ -105,6 +105,29 @@ async function off_shown(page, timeout_ms) {
   assert.strictEqual(shown, "flex", "the dark screen with its start-again control shows");
 }
 
+// Downloads of the page go into a fresh folder NAME of the run's.
+async function allow_downloads(page, name) {
+  const downloads = path.join(work_dir, name);
+  fs.rmSync(downloads, { recursive: true, force: true });
+  fs.mkdirSync(downloads, { recursive: true });
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  return downloads;
+}
+
+// The path of the one file named like pattern that arrives within 10 s.
+async function one_download(downloads, pattern, what) {
+  const until = Date.now() + 10000;
+  let saved = [];
+  while (Date.now() < until) {
+    saved = fs.readdirSync(downloads).filter((f) => pattern.test(f));
+    if (saved.length === 1) break;
+    await sleep(100);
+  }
+  assert.strictEqual(saved.length, 1, what);
+  return path.join(downloads, saved[0]);
+}
+
 // ---------------------------------------------------------------- cases
 
 // The screens of one conversion, as tools/screenshots.drive walks them.
@@ -239,21 +262,9 @@ const cases = {
     const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "controls");
     const page = await open_page(browser, page_url);
     await await_screen(page, shots["1-title"], "1-title", 10000);
-    const downloads = path.join(work_dir, "downloads");
-    fs.rmSync(downloads, { recursive: true, force: true });
-    fs.mkdirSync(downloads, { recursive: true });
-    const cdp = await page.createCDPSession();
-    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+    const downloads = await allow_downloads(page, "downloads");
     await page.click("#save-picture");
-    const until = Date.now() + 10000;
-    let saved = [];
-    while (Date.now() < until) {
-      saved = fs.readdirSync(downloads).filter((f) => /^kolikkari-.*\.png$/.test(f));
-      if (saved.length === 1) break;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.strictEqual(saved.length, 1, "one picture saved");
-    const picture = read_png(path.join(downloads, saved[0]));
+    const picture = read_png(await one_download(downloads, /^kolikkari-.*\.png$/, "one picture saved"));
     const title = shots["1-title"];
     assert.strictEqual(`${picture.width}x${picture.height}`, `${title.width}x${title.height}`);
     assert.ok(Buffer.compare(picture.rgba, title.rgba) === 0, "the saved picture is the title screen");
@@ -288,7 +299,83 @@ const cases = {
     assert.match(said, /needs a browser with WebAssembly/);
     await old.close();
   },
+
+  // Ctrl-F6 starts a recording and the Record control stops it: a GIF
+  // download of 640 x 480 that Chromium's own decoder plays with the frames
+  // and delays the file holds (the warning blinks: a frame each half second).
+  async recording(browser) {
+    const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "recording");
+    const page = await open_page(browser, page_url);
+    await await_screen(page, shots["1-title"], "1-title", 10000);
+    const downloads = await allow_downloads(page, "recordings");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("F6");
+    await page.keyboard.up("Control");
+    assert.strictEqual(await page.$eval("#record", (b) => b.textContent), "Stop recording");
+    await sleep(1000);
+    await press(page, "Space");
+    await await_screen(page, shots["2-warning"], "2-warning", 5000);
+    await sleep(2500);
+    await page.click("#record");
+    assert.strictEqual(await page.$eval("#record", (b) => b.textContent), "Record");
+    const bytes = fs.readFileSync(await one_download(downloads, /^kolikkari-.*\.gif$/, "one recording saved"));
+    const delays = gif_delays(bytes);
+    assert.ok(delays.length >= 5, `the title and the blinking warning: ${delays.length} frames`);
+    const total = delays.reduce((a, b) => a + b, 0);
+    assert.ok(total >= 300 && total <= 600, `it lasts about 3.5 s: ${total} hundredths`);
+    // Chromium's own decoder: each frame as the file has it; the README's
+    // recording, made by the driver, too.
+    const readme = fs.readFileSync(path.join(source_dir, "docs", "conversion.gif"));
+    for (const [what, gif] of [["the page's recording", bytes], ["docs/conversion.gif", readme]]) {
+      const played = await page.evaluate(async (b64) => {
+        const data = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+        const decoder = new ImageDecoder({ data, type: "image/gif" });
+        await decoder.tracks.ready;
+        await decoder.completed;
+        const track = decoder.tracks.selectedTrack;
+        const frames = [];
+        for (let i = 0; i < track.frameCount; i++) {
+          const { image } = await decoder.decode({ frameIndex: i });
+          frames.push({ width: image.displayWidth, height: image.displayHeight, us: image.duration });
+          image.close();
+        }
+        return { animated: track.animated, frames };
+      }, gif.toString("base64"));
+      const held = gif_delays(gif);
+      assert.ok(played.animated, `Chromium plays ${what} as an animation`);
+      assert.deepStrictEqual(played.frames.map((f) => `${f.width}x${f.height}`),
+        held.map(() => "640x480"), what);
+      assert.deepStrictEqual(played.frames.map((f) => f.us / 10000), held, `${what}: each frame for its delay`);
+    }
+    assert.deepStrictEqual(page.errors, []);
+    await page.close();
+  },
 };
+
+// The delays of a GIF's frames in hundredths, read from its graphic control
+// blocks by walking the blocks as the format lays them out.
+function gif_delays(bytes) {
+  assert.strictEqual(bytes.subarray(0, 6).toString("latin1"), "GIF89a");
+  let at = 13 + (bytes[10] & 0x80 ? 3 << ((bytes[10] & 7) + 1) : 0);
+  const delays = [];
+  const skip_sub_blocks = () => {
+    while (bytes[at] !== 0) at += bytes[at] + 1;
+    at++;
+  };
+  while (at < bytes.length && bytes[at] !== 0x3b) {
+    if (bytes[at] === 0x21) {
+      if (bytes[at + 1] === 0xf9) delays.push(bytes.readUInt16LE(at + 4));
+      at += 2;
+      skip_sub_blocks();
+    } else {
+      assert.strictEqual(bytes[at], 0x2c, `a block at ${at}`);
+      const fields = bytes[at + 9];
+      at += 10 + (fields & 0x80 ? 3 << ((fields & 7) + 1) : 0) + 1;
+      skip_sub_blocks();
+    }
+  }
+  return delays;
+}
 
 (async () => {
   const run = cases[test_case];

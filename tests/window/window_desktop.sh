@@ -5,7 +5,8 @@
 # Print Screen saves the screen as the PC holds it and as the window shows it
 # into the pictures folder that user-dirs.dirs names (else ~/Pictures),
 # Ctrl-F5 the first alone and Alt-F5 the second, and a note on the picture
-# says where for two seconds (and is in no screenshot); full screen at start
+# says where for two seconds (and is in no screenshot); Ctrl-F6 records the
+# screen as a GIF into the same folder until Ctrl-F6 again; full screen at start
 # and Alt-Enter cover the whole display even without a window manager, with
 # the picture drawn at once, and Alt-Enter again brings the window back; the
 # size and full-screen state are remembered for the next start.
@@ -162,6 +163,56 @@ sleep 2.5
 import -window "$window" "$run/after-note.png"
 [ "$(yellow_in "$run/after-note.png")" -eq 0 ] || fail "the note stayed after two seconds"
 stop_rahvik
+
+# ---------------------------------------------------------------- recording
+
+# Ctrl-F6 starts a recording, said on the note; Ctrl-F6 again saves it as one
+# GIF in the screenshots' folder, named in one line: 640 x 480, the blinking
+# warning in several frames, as long as it ran.
+rm -rf "$folder"
+start_rahvik "$run/record" HOME="$home" XDG_CONFIG_HOME="$home/nowhere"
+xdotool windowfocus --sync "$window" key ctrl+F6
+for _ in $(seq 20); do
+    import -window "$window" "$run/record-note.png"
+    [ "$(yellow_in "$run/record-note.png")" -gt 100 ] && break
+    sleep 0.05
+done
+[ "$(yellow_in "$run/record-note.png")" -gt 100 ] || fail "no note on the window after Ctrl-F6"
+sleep 2
+xdotool key ctrl+F6
+lines_within 1
+gif=$(ls "$folder"/kolikkari-*.gif 2>/dev/null) || true
+[ -n "$gif" ] && [ "$(ls "$folder" | wc -l)" -eq 1 ] ||
+    fail "Ctrl-F6 twice should save one GIF: $(ls "$folder")"
+grep -qE "^rahvik: recording saved as $gif \(640 x 480, [0-9]+ frames, 2\.[0-9] s\)$" stderr.txt ||
+    fail "Ctrl-F6 should name its recording in one line: $(cat stderr.txt)"
+[ "$(identify -format '%Wx%H\n' "$gif" | sort -u)" = 640x480 ] ||
+    fail "the recording is not 640 x 480: $(identify "$gif")"
+frames=$(identify "$gif" | wc -l)
+hundredths=$(identify -format '%T\n' "$gif" | awk '{ s += $1 } END { print s }')
+[ "$frames" -ge 4 ] || fail "the blinking warning should make several frames, not $frames"
+[ "$hundredths" -ge 200 ] && [ "$hundredths" -le 300 ] ||
+    fail "the recording lasts $hundredths hundredths, not about 2.3 s"
+stop_rahvik
+
+# Ten minutes at most: with the clocks a hundred times as fast (libfaketime,
+# where installed), a recording left running ends by itself at 600.0 s.
+faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1) || true
+if [ -n "$faketime" ]; then
+    rm -rf "$folder"
+    start_rahvik "$run/record-long" HOME="$home" XDG_CONFIG_HOME="$home/nowhere" \
+        LD_PRELOAD="$faketime" FAKETIME="+0 x100"
+    xdotool windowfocus --sync "$window" key ctrl+F6
+    for _ in $(seq 150); do
+        [ -s stderr.txt ] && break
+        sleep 0.1
+    done
+    grep -qE "^rahvik: recording saved as $folder/kolikkari-[-0-9]+\.gif \(640 x 480, [0-9]+ frames, 600\.0 s\)$" stderr.txt ||
+        fail "a recording should stop by itself after 10 minutes: $(cat stderr.txt)"
+    stop_rahvik
+else
+    echo "libfaketime is not installed: the 10-minute stop is not tried" >&2
+fi
 
 # ---------------------------------------------------------------- full screen
 
