@@ -312,11 +312,15 @@ void append_grid_changes(const terminal_grid* before, const terminal_grid& now, 
 
 // ---------------------------------------------------------------- layout
 
-screen_layout layout_of(video_mode mode, int columns, int rows) {
+screen_layout layout_of(video_mode mode, int columns, int rows, bool double_width_lines) {
     mode_geometry g = geometry_of(mode);
     screen_layout layout;
     // One terminal cell a PC cell, so that text reads as words; mode 13h's
-    // 40 columns centred (or on double-width lines, where the front end has them).
+    // 40 columns on double-width lines where the terminal has them, else two
+    // terminal cells a PC cell where they fit, which keeps its picture near
+    // its shape (a terminal cell is about twice as high as wide).
+    if (mode == video_mode::mode_13h && !double_width_lines && columns >= 2 * g.columns)
+        layout.cell_width = 2;
     int width = g.columns * layout.cell_width;
     if (columns < width || rows < fewest_rows) return layout;
     layout.fits = true;

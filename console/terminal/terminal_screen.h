@@ -71,7 +71,8 @@ void append_move(std::string& out, int row, int column);
 // ---------------------------------------------------------------- layout
 
 // Where the machine's text grid goes on the terminal: each PC cell one
-// terminal cell (cell_width 1), centred; when the terminal has fewer rows
+// terminal cell (cell_width 1) or, for mode 13h on a terminal of 80
+// columns or more without double-width lines, two, centred; when the terminal has fewer rows
 // than the mode, only shown_rows of them, from first_row (0-based) on.
 struct screen_layout {
     bool fits = false;
@@ -84,7 +85,8 @@ struct screen_layout {
 // The fewest terminal rows that show a mode; fewer get the one-line notice.
 constexpr int fewest_rows = 10;
 
-screen_layout layout_of(video_mode mode, int columns, int rows);
+// On double_width_lines columns are the lines' own (half the terminal's).
+screen_layout layout_of(video_mode mode, int columns, int rows, bool double_width_lines = false);
 // The layout with first_row moved so that the lowest row in use and the
 // cursor row (-1 for none) are on the terminal.
 void follow_rows(screen_layout& layout, int lowest_used_row, int cursor_row);

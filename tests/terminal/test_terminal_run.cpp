@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 
 #include "pty_terminal.h"
+#include "shown_layout.h"
 #include "sixel_canvas.h"
 #include "terminal_picture.h"
 #include "terminal_screen.h"
@@ -65,7 +66,7 @@ static std::vector<std::string> read_shot(const std::string& file) {
 
 // The mode's text rows as the terminal shows them, by the front end's layout.
 static std::vector<std::string> machine_rows(pty_terminal& t, video_mode mode) {
-    screen_layout layout = layout_of(mode, t.columns, t.rows);
+    screen_layout layout = shown_layout(t, mode);
     mode_geometry g = geometry_of(mode);
     std::vector<std::string> rows;
     for (int r = 0; r < g.rows; ++r)
@@ -419,7 +420,7 @@ TEST(terminal_run, a_kitty_terminal_gets_the_picture_in_kitty_graphics) {
 // What is wrong with the picture as symbols: it should fill the layout's
 // block on a terminal of this size, and nothing beside it; "" when nothing.
 static std::string symbols_off_layout(pty_terminal& t) {
-    screen_layout layout = layout_of(video_mode::mode_13h, t.columns, t.rows);
+    screen_layout layout = shown_layout(t, video_mode::mode_13h);
     int inside = 0, drawn = 0;
     for (int r = 0; r < t.rows; ++r)
         for (int c = 0; c < t.columns; ++c) {
@@ -487,30 +488,44 @@ TEST(terminal_run, a_terminal_too_small_gets_a_notice_with_the_way_out) {
     end_title(t);
 }
 
-TEST(terminal_run, mode_13h_text_reads_as_words_on_a_wide_terminal) {
+TEST(terminal_run, mode_13h_uses_the_width_double_width_lines_as_the_terminal_answers) {
     const std::string warning = "File allocation table overloaded.";
-    for (bool xterm : {false, true}) {
-        SCOPED_TRACE(xterm ? "double-width lines" : "one column a character");
-        pty_terminal t(columns, lines, answers::plain);
-        std::vector<std::string> e = environment(false);
-        if (xterm) e.push_back("XTERM_VERSION=XTerm(379)"); // TERM is xterm-256color
-        t.start(build_dir + "/rahvik", run_folder(xterm ? "wide-xterm" : "wide"), e);
+    const struct {
+        const char* name;
+        answers answer;
+        const char* replies; // to the questions, for a silent terminal
+        bool double_width;
+    } cases[] = {
+        // libvterm's own answers: its cursor stops at the half of a double-width line.
+        {"a terminal whose cursor report shows the half", answers::plain, "", true},
+        // As tmux and GNU screen answer: the cursor goes to the last column.
+        {"a multiplexer", answers::silent, "\x1b[1;100R\x1b[>84;0;0c\x1b[?1;2c", false},
+        // mlterm's cursor goes past the half, but its lines are double all the same.
+        {"mlterm", answers::silent, "\x1b[6;16;8t\x1b[1;100R\x1b[>24;279;0c\x1b[?63;1;2;22c", true},
+        {"a terminal that never answers", answers::silent, "", false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pty_terminal t(columns, lines, c.answer);
+        t.scripted_answer = c.replies;
+        t.start(build_dir + "/rahvik", run_folder("wide"), environment(false));
         ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
         t.send(" ");
-        // On double-width lines the terminal's 100 columns hold 50 cells.
-        screen_layout layout =
-            layout_of(video_mode::mode_13h, xterm ? columns / 2 : columns, lines);
-        bool shown = t.pump_until(
-            [&] {
-                for (int r = 0; r < 25; ++r)
-                    if (t.row_text(layout.top + r, layout.left, 40).find(warning) !=
-                        std::string::npos)
-                        return true;
-                return false;
-            },
-            10000);
-        EXPECT_TRUE(shown) << joined(t.all_rows());
-        EXPECT_EQ(t.output.find("\x1b#6") != std::string::npos, xterm);
+        ASSERT_TRUE(comes_to_hold(t, video_mode::mode_13h, warning, 10000)) << joined(t.all_rows());
+        EXPECT_EQ(double_width_lines_shown(t), c.double_width);
+        // Without double-width lines two columns a character: the picture
+        // and the text spread over 80 of the 100 columns.
+        screen_layout layout = shown_layout(t, video_mode::mode_13h);
+        EXPECT_EQ(layout.cell_width, c.double_width ? 1 : 2);
+        if (!c.double_width) {
+            bool spread = false;
+            for (int r = 0; r < lines; ++r)
+                spread = spread || t.row_text(r).find("F i l e") != std::string::npos;
+            EXPECT_TRUE(spread) << joined(t.all_rows());
+        }
+        // Nothing of the questions' replies became a key: the warning stays.
+        t.pump_for(300);
+        EXPECT_TRUE(comes_to_hold(t, video_mode::mode_13h, warning, 0)) << joined(t.all_rows());
         t.send("\x1b\x11");
         ASSERT_TRUE(t.wait_for_end(10000));
         EXPECT_EQ(t.exit_status, 0);

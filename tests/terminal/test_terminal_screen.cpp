@@ -81,14 +81,17 @@ TEST(terminal_screen, the_grid_of_each_mode_fits_the_terminal) {
         int columns, rows;
         bool fits;
         int cell_width, left, top, shown_rows;
+        bool double_width_lines = false;
     } cases[] = {
         {video_mode::text, 80, 25, true, 1, 0, 0, 25},
         {video_mode::text, 100, 30, true, 1, 10, 2, 25},
         {video_mode::text, 80, 24, true, 1, 0, 0, 24}, // one row short: a window of rows
         {video_mode::text, 79, 25, false, 1, 0, 0, 0},
-        {video_mode::mode_13h, 80, 25, true, 1, 20, 0, 25}, // one column a character: words
-        {video_mode::mode_13h, 100, 30, true, 1, 30, 2, 25},
-        {video_mode::mode_13h, 40, 25, true, 1, 0, 0, 25}, // double-width lines: 80 as 40
+        {video_mode::mode_13h, 80, 25, true, 2, 0, 0, 25}, // two columns a character
+        {video_mode::mode_13h, 100, 30, true, 2, 10, 2, 25},
+        {video_mode::mode_13h, 40, 25, true, 1, 0, 0, 25, true}, // double-width lines: 80 as 40
+        {video_mode::mode_13h, 50, 30, true, 1, 5, 2, 25, true}, // and 100 as 50
+        {video_mode::mode_13h, 79, 25, true, 1, 19, 0, 25},      // one column a character
         {video_mode::mode_13h, 60, 25, true, 1, 10, 0, 25},
         {video_mode::mode_13h, 39, 25, false, 1, 0, 0, 0},
         {video_mode::mode_12h, 80, 30, true, 1, 0, 0, 30},
@@ -96,7 +99,7 @@ TEST(terminal_screen, the_grid_of_each_mode_fits_the_terminal) {
         {video_mode::mode_12h, 80, 9, false, 1, 0, 0, 0},
     };
     for (auto& c : cases) {
-        screen_layout l = layout_of(c.mode, c.columns, c.rows);
+        screen_layout l = layout_of(c.mode, c.columns, c.rows, c.double_width_lines);
         std::string where = std::to_string(static_cast<int>(c.mode)) + " on " +
                             std::to_string(c.columns) + " x " + std::to_string(c.rows);
         EXPECT_EQ(l.fits, c.fits) << where;
