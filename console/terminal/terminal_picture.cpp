@@ -95,8 +95,9 @@ static symbol_canvas symbols;
 
 // Symbols are chosen for the colours the terminal has: its 256-colour cube
 // and greys, or its 16 colours, by perceived distance.
-// On the Linux console only the block symbols its fonts have (full, upper
-// half, right half); on a terminal without colours, ASCII in two tones.
+// On the Linux console only the block symbols its fonts have (the full
+// block and two shades), in its 16 inks on 8 papers; on a terminal without
+// colours, ASCII in two tones.
 static ChafaCanvas* symbol_canvas_of(int columns, int rows, const terminal_kind& kind) {
     color_depth depth = kind.depth;
     if (symbols.canvas && symbols.columns == columns && symbols.rows == rows &&
@@ -109,16 +110,17 @@ static ChafaCanvas* symbol_canvas_of(int columns, int rows, const terminal_kind&
         chafa_symbol_map_add_by_tags(
             map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_ASCII | CHAFA_SYMBOL_TAG_SPACE));
     } else if (kind.console_font) {
-        for (gunichar c : {U' ', U'█', U'▀', U'▐'}) chafa_symbol_map_add_by_range(map, c, c);
+        for (gunichar c : {U' ', U'█', U'░', U'▒'}) chafa_symbol_map_add_by_range(map, c, c);
     } else {
         chafa_symbol_map_add_by_tags(
             map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
     }
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_canvas_mode(
-        config, depth == color_depth::direct        ? CHAFA_CANVAS_MODE_TRUECOLOR
-                : depth == color_depth::indexed_256 ? CHAFA_CANVAS_MODE_INDEXED_240
-                                                    : CHAFA_CANVAS_MODE_INDEXED_16);
+        config, depth == color_depth::direct         ? CHAFA_CANVAS_MODE_TRUECOLOR
+                : depth == color_depth::indexed_256  ? CHAFA_CANVAS_MODE_INDEXED_240
+                : depth == color_depth::console_16_8 ? CHAFA_CANVAS_MODE_INDEXED_16_8
+                                                     : CHAFA_CANVAS_MODE_INDEXED_16);
     chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
     chafa_canvas_config_set_geometry(config, columns, rows);
     chafa_canvas_config_set_symbol_map(config, map);
@@ -148,6 +150,10 @@ void compose_graphics_mode(const screen_image& image, video_mode mode, const scr
         for (int column = 0; column < g.columns; ++column) {
             int color = 0;
             int code = glyph_at(image, g.cell_height, row, column, &color);
+            // A glyph the console's font lacks is drawn as symbols.
+            if (code >= 0 && kind.console_font &&
+                !console_font_has(cp437_to_unicode(static_cast<uint8_t>(code))))
+                code = -1;
             int x = layout.left + column * layout.cell_width;
             if (code >= 0) {
                 for (int k = 0; k < layout.cell_width; ++k) {

@@ -66,11 +66,23 @@ bool terminal_kind_of(const char* colorterm, const char* term, const char* codes
 // The terminal's character set and, for a locale's one-byte set, the byte of
 // each character met so far (0 for one it lacks).
 static character_set shown_characters = character_set::unicode;
+static bool console_glyphs = false;
 static iconv_t to_locale = reinterpret_cast<iconv_t>(-1);
 static std::unordered_map<char32_t, char> locale_byte_of;
 
+bool console_font_has(char32_t c) {
+    // Code page 437's characters that Lat15-Fixed16 and its kin lack.
+    static constexpr char32_t lacking[] = U"☺☻♥♣♠◘○◙♂♀♪♫☼►◄↕▬↨∟↔⌂₧⌐▓▄▌▐▀αΓΣστΦΘΩδ∞φε∩≡⌠⌡∙√";
+    if (c < 0x80) return true;
+    if (unicode_to_cp437(c) <= 0) return false;
+    for (char32_t l : lacking)
+        if (l == c) return false;
+    return true;
+}
+
 void use_characters(const terminal_kind& kind) {
     shown_characters = kind.characters;
+    console_glyphs = kind.console_font;
     locale_byte_of.clear();
     if (to_locale != reinterpret_cast<iconv_t>(-1)) iconv_close(to_locale);
     to_locale = reinterpret_cast<iconv_t>(-1);
@@ -92,6 +104,10 @@ static char plain_form(char32_t c) {
 }
 
 void append_character(std::string& out, char32_t c) {
+    if (console_glyphs && !console_font_has(c)) {
+        out += c == U'▓' ? "█" : std::string(1, plain_form(c));
+        return;
+    }
     if (shown_characters == character_set::unicode || c < 0x80) {
         append_utf8(out, c);
         return;
@@ -122,6 +138,8 @@ void append_character(std::string& out, char32_t c) {
 color_depth color_depth_of(const char* colorterm, const char* term) {
     std::string c = colorterm ? colorterm : "", t = term ? term : "";
     if (vt_family(t)) return color_depth::monochrome;
+    // Its 24-bit and 256-colour forms are shoehorned into the same 16.
+    if (t.compare(0, 5, "linux") == 0) return color_depth::console_16_8;
     if (c == "truecolor" || c == "24bit") return color_depth::direct;
     if (t.find("256color") != std::string::npos) return color_depth::indexed_256;
     return color_depth::standard_16;
@@ -212,7 +230,7 @@ static uint32_t standard_color(int i) {
            static_cast<uint32_t>(widen_component(s[1])) << 8 | widen_component(s[2]);
 }
 
-int nearest_16(uint32_t c) {
+int nearest_16(uint32_t c, int count) {
     static const std::vector<perceived> palette = [] {
         std::vector<perceived> p(16);
         for (int i = 0; i < 16; ++i) p[i] = perceived_of(standard_color(i));
@@ -220,7 +238,7 @@ int nearest_16(uint32_t c) {
     }();
     perceived p = perceived_of(c);
     int best = 0;
-    for (int i = 1; i < 16; ++i)
+    for (int i = 1; i < count; ++i)
         if (distance(p, palette[i]) < distance(p, palette[best])) best = i;
     return best;
 }
@@ -241,8 +259,9 @@ static void append_color(std::string& out, uint32_t c, bool paper, color_depth d
         std::snprintf(s, sizeof s, "%d;5;%d", paper ? 48 : 38, nearest_256(c));
         break;
     case color_depth::standard_16:
+    case color_depth::console_16_8:
     case color_depth::monochrome: {
-        int n = nearest_16(c);
+        int n = nearest_16(c, paper && depth == color_depth::console_16_8 ? 8 : 16);
         std::snprintf(s, sizeof s, "%d", (n < 8 ? (paper ? 40 : 30) : (paper ? 100 : 90)) + n % 8);
         break;
     }
@@ -429,6 +448,7 @@ uint32_t shown_color(uint32_t c, color_depth depth) {
     case color_depth::direct: return c;
     case color_depth::indexed_256: return indexed_color(nearest_256(c));
     case color_depth::standard_16:
+    case color_depth::console_16_8:
     case color_depth::monochrome: break;
     }
     return standard_color(nearest_16(c));

@@ -533,26 +533,8 @@ TEST(terminal_run, mode_13h_uses_the_width_double_width_lines_as_the_terminal_an
     }
 }
 
-TEST(terminal_run, the_linux_console_vt100_and_dumb_get_what_they_can_show) {
-    // The Linux console: 16 colours, and of the block symbols only those its
-    // fonts have.
-    {
-        pty_terminal t(columns, lines, answers::plain);
-        t.start(build_dir + "/tauluri", run_folder("linux"),
-                {"TERM=linux", "KOLIKKARI_FRONT_END=terminal"});
-        read_until(t, [&] { return t.shows("█"); });
-        std::string others;
-        for (const std::string& row : t.all_rows())
-            for (size_t at = 0; at < row.size();) {
-                size_t length = (row[at] & 0x80) == 0 ? 1 : (row[at] & 0xE0) == 0xC0 ? 2 : 3;
-                std::string c = row.substr(at, length);
-                if (c != " " && c != "█" && c != "▀" && c != "▐" && length > 1) others += c;
-                at += length;
-            }
-        EXPECT_EQ(others, "") << joined(t.all_rows());
-        EXPECT_EQ(t.output.find("\x1b[38;"), std::string::npos) << "256 or 24-bit colours";
-        end_title(t);
-    }
+TEST(terminal_run, a_vt100_and_dumb_get_what_they_can_show) {
+    // The Linux console: test_terminal_console.cpp.
     // A VT100: ASCII, no colours, the picture in ASCII all the same.
     {
         pty_terminal t(columns, lines, answers::plain);

@@ -48,7 +48,8 @@ TEST(terminal_screen, colours_in_the_depth_the_terminal_has) {
     EXPECT_EQ(color_depth_of("truecolor", "xterm"), color_depth::direct);
     EXPECT_EQ(color_depth_of("24bit", "xterm-256color"), color_depth::direct);
     EXPECT_EQ(color_depth_of(nullptr, "xterm-256color"), color_depth::indexed_256);
-    EXPECT_EQ(color_depth_of("", "linux"), color_depth::standard_16);
+    EXPECT_EQ(color_depth_of("", "linux"), color_depth::console_16_8);
+    EXPECT_EQ(color_depth_of("truecolor", "linux"), color_depth::console_16_8);
     EXPECT_EQ(color_depth_of(nullptr, nullptr), color_depth::standard_16);
 
     const struct {
@@ -200,7 +201,7 @@ TEST(terminal_screen, term_and_the_locale_say_what_the_terminal_shows) {
          false},
         {nullptr, "xterm-256color", "ANSI_X3.4-1968", true, color_depth::indexed_256,
          character_set::unicode, false}, // the C locale names no set
-        {nullptr, "linux", "UTF-8", true, color_depth::standard_16, character_set::unicode, true},
+        {nullptr, "linux", "UTF-8", true, color_depth::console_16_8, character_set::unicode, true},
         {nullptr, "vt100", "UTF-8", true, color_depth::monochrome, character_set::ascii, false},
         {nullptr, "vt220", "ISO-8859-1", true, color_depth::monochrome, character_set::ascii,
          false},
