@@ -42,6 +42,9 @@ constexpr uint64_t picture_frame_ms = 100;
 // of one for late_answer_span_ms.
 constexpr uint64_t answer_wait_ms = 100;
 constexpr uint64_t late_answer_span_ms = 5000;
+// After the start the screen is looked at every millisecond while it is
+// blank, for at most this long, so that the first picture shows when it comes.
+constexpr uint64_t start_watch_ms = 1000;
 // A terminal that takes nothing for this long has its frame dropped.
 constexpr int output_patience_ms = 2000;
 // Dots of a cell when the terminal does not say.
@@ -82,6 +85,12 @@ struct display_state {
     screen_layout celled_layout;
     bool celled_valid = false;
     bool redraw = true;
+    // The last frame showed a blank screen (or none was drawn yet): the next
+    // is drawn as soon as the screen holds still, whatever the frame limit.
+    bool shown_blank = true;
+    uint32_t change_seen = 0;  // the change counter at the last look
+    uint64_t moving_since = 0; // 0: it held still at the last look
+    uint64_t watch_start_until = 0;
     look_timing look;
     bool answered = false;          // the terminal's answers are taken
     uint64_t first_frame_after = 0; // unless answered before
@@ -266,6 +275,27 @@ static void draw_picture(display_state& d, const screen_snapshot& s, const pictu
     d.sent_valid = true;
 }
 
+// Whether the screen just drawn shows nothing but colour 0 and blanks.
+static bool drawn_blank(const display_state& d, const screen_snapshot& s) {
+    if (s.mode == video_mode::text) return lowest_text_row(s.screen()) < 0;
+    if (!d.drawn_as_picture && !d.celled_valid) return false; // the notice
+    const screen_image& image = d.drawn_as_picture ? d.sent : d.celled;
+    return lowest_drawn_row(image, geometry_of(s.mode).cell_height) < 0;
+}
+
+// After a blank screen, whether the screen held still since the last look,
+// so that the first picture is not drawn half made (at most a frame's time).
+static bool held_still(display_state& d, const machine& m, uint64_t now) {
+    uint32_t change = m.change_count.load(std::memory_order_relaxed);
+    if (change == d.change_seen) {
+        d.moving_since = 0;
+        return true;
+    }
+    d.change_seen = change;
+    if (d.moving_since == 0) d.moving_since = now;
+    return now >= d.moving_since + cells_frame_ms;
+}
+
 // False when the terminal took nothing for too long.
 static bool draw_frame(display_state& d, const machine& m) {
     take_snapshot(m, d.snapshot);
@@ -333,6 +363,8 @@ static int wait_before_next_look(const display_state& d, const machine& m, uint6
         wait = next_frame > now ? next_frame - now : 0;
     else
         wait = wait_before_look(d.look, now);
+    if ((d.shown_blank && now < d.watch_start_until) || d.moving_since != 0)
+        wait = std::min(wait, answer_watch_ms);
     if (pending_wait_ms(d.keys) >= 0)
         wait = std::min(wait, escape_deadline > now ? escape_deadline - now : 0);
     if (!d.replies.held.empty()) {
@@ -400,9 +432,14 @@ static void display_loop(display_state& d) {
 
         if (new_beeps(d.beeps, m) > 0) send("\a");
         if (!d.answered && now < d.first_frame_after) continue;
-        if (frame_due(now, next_frame) && frame_wanted(d, m)) {
+        if (frame_due(now, next_frame) && frame_wanted(d, m) &&
+            (!d.shown_blank || held_still(d, m, now))) {
             draw_frame(d, m);
-            next_frame = now + (d.drawn_as_picture ? picture_frame_ms : cells_frame_ms);
+            d.shown_blank = drawn_blank(d, d.snapshot);
+            // The frame limit for what follows a picture; none after a blank screen.
+            next_frame = d.shown_blank
+                             ? now
+                             : now + (d.drawn_as_picture ? picture_frame_ms : cells_frame_ms);
         }
     }
 }
@@ -466,6 +503,8 @@ static bool open_terminal_front_end(machine& m, std::string* reason) {
     display.keys.answers_awaited = true;
     display.first_frame_after = display_now_ms() + answer_wait_ms;
     display.answers_awaited_until = display_now_ms() + late_answer_span_ms;
+    display.watch_start_until = display_now_ms() + start_watch_ms;
+    display.change_seen = m.change_count.load(std::memory_order_relaxed);
     listen_from_now(display.beeps, m);
     start_capture();
     start_display_thread(thread, display_main);
