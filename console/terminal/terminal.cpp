@@ -210,8 +210,14 @@ static void take_answers(display_state& d) {
 static bool as_picture(const display_state& d, const screen_snapshot& s, picture_place* place) {
     if (s.mode == video_mode::text || d.protocol == picture_protocol::symbols || !d.cell_size_sane)
         return false;
+    // A terminal too small for the mode's cells gets the notice, not a tiny picture.
+    if (!layout_of(s.mode, d.columns, d.rows).fits) return false;
     *place = place_picture(d.columns, d.rows, d.cell_width, d.cell_height);
-    return place->fits;
+    // Shrunk below its own dots a screen would lose its one-dot strokes (the
+    // dots of ä): then its text is drawn as text, the rest as symbols.
+    mode_geometry g = geometry_of(s.mode);
+    return place->fits && place->columns * place->cell_width >= g.width &&
+           place->rows * place->cell_height >= g.height;
 }
 
 static void draw_cells(display_state& d, const screen_snapshot& s, std::string& out) {
@@ -316,9 +322,10 @@ static bool draw_frame(display_state& d, const machine& m) {
             }
             d.shown_wide = false;
         }
-        if (d.shown_valid) {
-            // From cells to a picture: the cells go first.
-            out += "\x1b[0m\x1b[2J\x1b[?25l";
+        if (d.shown_valid || !d.sent_valid) {
+            // From cells to a picture: the cells go first; and around it the
+            // screen is black, as a PC's, not the terminal's own background.
+            out += "\x1b[0;40m\x1b[2J\x1b[0m\x1b[?25l";
             d.shown_valid = false;
         }
         draw_picture(d, s, place, out);

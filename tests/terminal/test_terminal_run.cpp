@@ -380,7 +380,8 @@ static std::string sixels_wrong(pty_terminal& t) {
 }
 
 TEST(terminal_run, the_sixels_of_each_screen_leave_no_band) {
-    pty_terminal t(columns, lines, answers::sixel);
+    // 32 lines of 16 dots: mode 12h's 480 rows fit at 1x, so the welcome is sixels too.
+    pty_terminal t(columns, 32, answers::sixel);
     t.start(build_dir + "/rahvik", run_folder("sixel-bands"), environment(false));
     read_until(t, [&] { return t.output.find("q\"1;1;") != std::string::npos; });
     EXPECT_EQ(sixels_wrong(t), "") << "the title";
@@ -395,6 +396,31 @@ TEST(terminal_run, the_sixels_of_each_screen_leave_no_band) {
     t.send("\x1b\x11");
     ASSERT_TRUE(t.wait_for_end(10000));
     EXPECT_EQ(t.exit_status, 0);
+}
+
+TEST(terminal_run, a_sixel_screen_that_would_shrink_is_text_and_the_notice_stays) {
+    {
+        // xterm -ti vt340 as it starts: 80 x 24 cells of 6 x 13 dots. The
+        // welcome would be sixels at 0.49 and lose the dots of its ä.
+        pty_terminal t(80, 24, answers::sixel);
+        t.cell_answer = "\x1b[6;13;6t";
+        t.start(build_dir + "/rahvik", run_folder("sixel-small"), environment(false));
+        ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
+        t.send(" ");
+        ASSERT_TRUE(t.wait_for("F i l e", 10000)) << joined(t.all_rows());
+        t.send("\r");
+        EXPECT_TRUE(t.wait_for("Tervetuloa tämän Kolikkari-ohjelman pariin.", 10000))
+            << joined(t.all_rows());
+        EXPECT_EQ(t.output.find("q\"1;1;"), std::string::npos) << "a shrunk sixel picture";
+        t.send("\x1b\x11");
+        ASSERT_TRUE(t.wait_for_end(10000));
+    }
+    // Too small for the mode: the notice, not a tiny picture.
+    pty_terminal t(30, 8, answers::sixel);
+    show_title(t, "sixel-notice", [&] { return t.shows("Kolikkari needs"); });
+    EXPECT_TRUE(t.shows("Kolikkari needs")) << joined(t.all_rows());
+    EXPECT_EQ(t.output.find("q\"1;1;"), std::string::npos);
+    end_title(t);
 }
 
 TEST(terminal_run, a_kitty_terminal_gets_the_picture_in_kitty_graphics) {
