@@ -2,6 +2,7 @@
 #include "terminal_screen.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,26 @@ static bool vt_family(const std::string& term) {
     return term.size() >= 3 && term.compare(0, 2, "vt") == 0 && term[2] >= '0' && term[2] <= '9';
 }
 
+// Whether every byte of set is a character of its own (ISO-8859-1, KOI8-R,
+// CP850), not a part of a longer one (EUC-JP, GB18030, Big5): a lead byte
+// alone is an incomplete input.
+static bool one_byte_set(const std::string& set) {
+    iconv_t from = iconv_open("UTF-32LE", set.c_str());
+    if (from == reinterpret_cast<iconv_t>(-1)) return false;
+    bool one = true;
+    for (int b = 0x80; b < 0x100 && one; ++b) {
+        char in = static_cast<char>(b), out[16];
+        char *source = &in, *target = out;
+        size_t in_left = 1, out_left = sizeof out;
+        iconv(from, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(from, &source, &in_left, &target, &out_left) == static_cast<size_t>(-1) &&
+            errno == EINVAL)
+            one = false;
+    }
+    iconv_close(from);
+    return one;
+}
+
 bool terminal_kind_of(const char* colorterm, const char* term, const char* codeset,
                       terminal_kind* kind, std::string* reason) {
     std::string t = term ? term : "", set = codeset ? codeset : "";
@@ -58,6 +79,11 @@ bool terminal_kind_of(const char* colorterm, const char* term, const char* codes
             return false;
         }
         iconv_close(probe);
+        if (!one_byte_set(set)) {
+            *reason = "the locale's character set " + set +
+                      " is neither UTF-8 nor of one byte a character; a UTF-8 locale shows the PC";
+            return false;
+        }
         kind->characters = character_set::locale_bytes;
     }
     return true;
@@ -103,6 +129,32 @@ static char plain_form(char32_t c) {
     return '?';
 }
 
+// The byte of c in the locale's set, 0 where it has none.
+static char locale_byte(char32_t c) {
+    auto found = locale_byte_of.find(c);
+    if (found != locale_byte_of.end()) return found->second;
+    char in[4] = {static_cast<char>(c & 255), static_cast<char>(c >> 8 & 255),
+                  static_cast<char>(c >> 16 & 255), static_cast<char>(c >> 24 & 255)};
+    char converted[8];
+    char *from = in, *to = converted;
+    size_t in_left = 4, out_left = sizeof converted;
+    char byte = 0;
+    iconv(to_locale, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(to_locale, &from, &in_left, &to, &out_left) != static_cast<size_t>(-1) &&
+        sizeof converted - out_left == 1)
+        byte = converted[0];
+    locale_byte_of.emplace(c, byte);
+    return byte;
+}
+
+bool characters_have(char32_t c) {
+    if (console_glyphs && !console_font_has(c)) return false;
+    if (shown_characters == character_set::unicode || c < 0x80) return true;
+    if (shown_characters == character_set::ascii || to_locale == reinterpret_cast<iconv_t>(-1))
+        return false;
+    return locale_byte(c) != 0;
+}
+
 void append_character(std::string& out, char32_t c) {
     if (console_glyphs && !console_font_has(c)) {
         out += c == U'▓' ? "█" : std::string(1, plain_form(c));
@@ -116,21 +168,8 @@ void append_character(std::string& out, char32_t c) {
         out += plain_form(c);
         return;
     }
-    auto found = locale_byte_of.find(c);
-    if (found == locale_byte_of.end()) {
-        char in[4] = {static_cast<char>(c & 255), static_cast<char>(c >> 8 & 255),
-                      static_cast<char>(c >> 16 & 255), static_cast<char>(c >> 24 & 255)};
-        char converted[8];
-        char *from = in, *to = converted;
-        size_t in_left = 4, out_left = sizeof converted;
-        char byte = 0;
-        iconv(to_locale, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(to_locale, &from, &in_left, &to, &out_left) != static_cast<size_t>(-1) &&
-            sizeof converted - out_left == 1)
-            byte = converted[0];
-        found = locale_byte_of.emplace(c, byte).first;
-    }
-    out += found->second ? found->second : plain_form(c);
+    char byte = locale_byte(c);
+    out += byte ? byte : plain_form(c);
 }
 
 // ---------------------------------------------------------------- colours

@@ -53,6 +53,8 @@ bool terminal_kind_of(const char* colorterm, const char* term, const char* codes
                       terminal_kind* kind, std::string* reason);
 // The character set every sequence from now on is written in.
 void use_characters(const terminal_kind& kind);
+// Whether the terminal's characters (as set by use_characters) hold c.
+bool characters_have(char32_t c);
 // c as the terminal's character set has it: itself, its byte in the
 // locale's set, or a plain stand-in (a letter without its accent, -, |, +,
 // #, ?) where the set lacks it.

@@ -207,6 +207,13 @@ TEST(terminal_screen, term_and_the_locale_say_what_the_terminal_shows) {
          false},
         {nullptr, "xterm", "ISO-8859-15", true, color_depth::standard_16,
          character_set::locale_bytes, false},
+        {nullptr, "xterm", "KOI8-R", true, color_depth::standard_16, character_set::locale_bytes,
+         false},
+        {nullptr, "xterm", "CP437", true, color_depth::standard_16, character_set::locale_bytes,
+         false},
+        // Sets of more than one byte a character are refused: their keys would be garbage.
+        {nullptr, "xterm", "EUC-JP", false, color_depth::direct, character_set::unicode, false},
+        {nullptr, "xterm", "GB18030", false, color_depth::direct, character_set::unicode, false},
         {nullptr, "dumb", "UTF-8", false, color_depth::direct, character_set::unicode, false},
         {nullptr, "xterm", "NO-SUCH-SET", false, color_depth::direct, character_set::unicode,
          false},
