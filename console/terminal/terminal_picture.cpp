@@ -110,8 +110,10 @@ static ChafaCanvas* symbol_canvas_of(int columns, int rows, const terminal_kind&
     chafa_on_this_thread();
     ChafaSymbolMap* map = chafa_symbol_map_new();
     if (depth == color_depth::monochrome || kind.characters == character_set::ascii) {
-        chafa_symbol_map_add_by_tags(
-            map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_ASCII | CHAFA_SYMBOL_TAG_SPACE));
+        // ASCII shapes that read as filled, lines and edges (all of ASCII
+        // made the progress bar's frame "~~~~TTTT").
+        for (gunichar c : {U' ', U'#', U'=', U'-', U'_', U'|'})
+            chafa_symbol_map_add_by_range(map, c, c);
     } else if (kind.console_font || kind.characters == character_set::locale_bytes) {
         // Of the blocks, those the font or the one-byte set has (ISO-8859-1
         // has none: coloured blanks, each cell in its colour).
