@@ -407,14 +407,13 @@ static void display_loop(display_state& d) {
         inputs.clear();
         if (d.keys.answers_awaited && now >= d.answers_awaited_until)
             d.keys.answers_awaited = false;
+        if (now >= d.answers_awaited_until) d.replies.awaited = false;
         // The start of a reply that goes no further (a lone Esc typed) is a key after all.
         if (!d.replies.held.empty() &&
-            (now >= d.answers_awaited_until || now >= d.held_since + answer_escape_wait_ms)) {
-            std::string held = stop_awaiting_replies(d.replies);
-            if (now < d.answers_awaited_until) d.replies.awaited = true;
+            (!d.replies.awaited || now >= d.held_since + answer_escape_wait_ms)) {
+            std::string held = release_held(d.replies);
             read_keys(d.keys, held.data(), held.size(), inputs);
         }
-        if (d.replies.awaited && now >= d.answers_awaited_until) d.replies.awaited = false;
         if (ready > 0 && watched[0].revents) {
             char buffer[512];
             ssize_t n = read(terminal_input_descriptor(), buffer, sizeof buffer);

@@ -90,8 +90,7 @@ std::string take_replies(terminal_replies& r, const char* bytes, size_t count) {
     return out;
 }
 
-std::string stop_awaiting_replies(terminal_replies& r) {
-    r.awaited = false;
+std::string release_held(terminal_replies& r) {
     std::string held;
     std::swap(held, r.held);
     return held;

@@ -20,8 +20,8 @@ struct terminal_replies {
 // The bytes with the replies taken out, for the key reader. While replies
 // are awaited, a reply's start at the end of bytes is held for the next read.
 std::string take_replies(terminal_replies& r, const char* bytes, size_t count);
-// No more replies awaited: the bytes held go to the key reader.
-std::string stop_awaiting_replies(terminal_replies& r);
+// The bytes held, for the key reader: no more came to make them a reply.
+std::string release_held(terminal_replies& r);
 
 // The secondary device attributes' terminal type of mlterm.
 constexpr int mlterm_type = 24;

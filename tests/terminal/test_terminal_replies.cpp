@@ -56,10 +56,13 @@ TEST(terminal_replies, a_cell_size_that_cannot_be_read_is_said_but_no_size) {
     }
 }
 
-TEST(terminal_replies, a_lone_escape_is_held_until_the_wait_ends) {
+TEST(terminal_replies, a_lone_escape_is_held_until_it_is_let_go) {
     terminal_replies r;
     EXPECT_EQ(keys_left(r, "\x1b", 64), "");
     EXPECT_EQ(r.held, "\x1b");
-    EXPECT_EQ(stop_awaiting_replies(r), "\x1b");
+    EXPECT_EQ(release_held(r), "\x1b");
+    EXPECT_EQ(r.held, "");
+    // The wait over: a cursor report is F3 with its modifiers again.
+    r.awaited = false;
     EXPECT_EQ(keys_left(r, "\x1b[1;5R", 64), "\x1b[1;5R");
 }
