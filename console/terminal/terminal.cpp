@@ -281,12 +281,14 @@ static void draw_picture(display_state& d, const screen_snapshot& s, const pictu
     d.sent_valid = true;
 }
 
-// Whether the screen just drawn shows nothing but colour 0 and blanks.
+// Whether the screen just drawn shows nothing: blanks in the text mode, one
+// colour all over in a graphics mode (a mode just set, the viewer's
+// background filled before its picture comes).
 static bool drawn_blank(const display_state& d, const screen_snapshot& s) {
     if (s.mode == video_mode::text) return lowest_text_row(s.screen()) < 0;
     if (!d.drawn_as_picture && !d.celled_valid) return false; // the notice
-    const screen_image& image = d.drawn_as_picture ? d.sent : d.celled;
-    return lowest_drawn_row(image, geometry_of(s.mode).cell_height) < 0;
+    const std::vector<uint8_t>& dots = (d.drawn_as_picture ? d.sent : d.celled).pixels;
+    return std::all_of(dots.begin(), dots.end(), [&](uint8_t v) { return v == dots[0]; });
 }
 
 // After a blank screen, whether the screen held still since the last look,

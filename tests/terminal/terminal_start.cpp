@@ -8,7 +8,7 @@
 // the same way in the same run (a before and after); prints the median, the
 // fastest and the slowest in milliseconds. With "timeline", on the plain
 // terminal: the median time of each step of the start (the first bytes,
-// the questions answered, the first frame, the viewer started, the title).
+// the first frame, the viewer started, the title).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -57,27 +57,33 @@ static double start_ms(const std::string& build, const std::string& folder, answ
 
 // The steps of one start, in ms from it (-1: not seen).
 struct start_steps {
-    double first_bytes = -1, answered = -1, first_frame = -1, viewer = -1, title = -1;
+    double first_bytes = -1, first_frame = -1, viewer = -1, title = -1;
 };
 
-// Whether a process of the session is the viewer (rahvik starts it by its DOS name).
-static bool viewer_running(pid_t session) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::string name = entry.path().filename();
-        if (name.empty() || name[0] < '0' || name[0] > '9') continue;
-        FILE* f = std::fopen((entry.path() / "stat").c_str(), "r");
+// Whether the viewer (rahvik starts it by its DOS name) is among the
+// descendants of pid, two generations deep (a shell may stand between):
+// read from /proc's lists of children, which is quick enough to look often.
+static bool viewer_running(pid_t pid, int depth = 2) {
+    std::error_code e;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", e)) {
+        FILE* f = std::fopen((task.path() / "children").c_str(), "r");
         if (!f) continue;
-        char stat[512] = {};
-        size_t n = std::fread(stat, 1, sizeof stat - 1, f);
+        long child;
+        bool found = false;
+        while (!found && std::fscanf(f, "%ld", &child) == 1) {
+            char name[64] = {};
+            FILE* comm = std::fopen(("/proc/" + std::to_string(child) + "/comm").c_str(), "r");
+            if (comm) {
+                if (std::fgets(name, sizeof name, comm) &&
+                    std::string(name).rfind("tauluri.exe", 0) == 0)
+                    found = true;
+                std::fclose(comm);
+            }
+            if (!found && depth > 1) found = viewer_running(static_cast<pid_t>(child), depth - 1);
+        }
         std::fclose(f);
-        std::string st(stat, n);
-        size_t close = st.rfind(')');
-        long sid = 0, parent = 0, group = 0;
-        char state = 0;
-        if (close == std::string::npos || std::sscanf(st.c_str() + close + 2, "%c %ld %ld %ld",
-                                                      &state, &parent, &group, &sid) != 4)
-            continue;
-        if (sid == session && st.find("(tauluri.exe)") != std::string::npos) return true;
+        if (found) return true;
     }
     return false;
 }
@@ -91,16 +97,17 @@ static start_steps timeline(const std::string& build, const std::string& folder)
     };
     t.start(build + "/rahvik", folder,
             {"TERM=xterm-256color", "COLORTERM=truecolor", "KOLIKKARI_FRONT_END=terminal"});
+    // A busy loop here (no wait in the poll) held rahvik's start back by 8 ms.
     while (ms() < 10000 && steps.title < 0) {
-        t.pump(0);
+        t.pump(1);
         size_t questions = t.output.find("\x1b[c");
         if (steps.first_bytes < 0 && !t.output.empty()) steps.first_bytes = ms();
-        if (steps.answered < 0 && questions != std::string::npos) steps.answered = ms();
         // The first frame clears the screen after the questions.
         if (steps.first_frame < 0 && questions != std::string::npos &&
             t.output.find("\x1b[2J", questions) != std::string::npos)
             steps.first_frame = ms();
-        if (steps.viewer < 0 && viewer_running(t.pid)) steps.viewer = ms();
+        if (steps.first_bytes >= 0 && steps.viewer < 0 && viewer_running(t.pid))
+            steps.viewer = ms();
         if (title_drawn(t, answers::plain)) steps.title = ms();
     }
     t.send("\x1b\x11");
@@ -110,12 +117,14 @@ static start_steps timeline(const std::string& build, const std::string& folder)
 
 static int print_timeline(const std::string& build, const std::string& folder, int runs) {
     std::vector<start_steps> all;
-    for (int run = 0; run < runs; ++run) all.push_back(timeline(build, folder));
+    for (int run = 0; run < runs; ++run) {
+        all.push_back(timeline(build, folder));
+        usleep(200000); // the last run's processes gone
+    }
     const struct {
         const char* name;
         double start_steps::*step;
     } steps[] = {{"first bytes (the screen taken, the questions)", &start_steps::first_bytes},
-                 {"the questions answered (libvterm answers at once)", &start_steps::answered},
                  {"first frame (the power-on screen)", &start_steps::first_frame},
                  {"the viewer seen running", &start_steps::viewer},
                  {"the title drawn", &start_steps::title}};
