@@ -443,6 +443,7 @@ static void display_loop(display_state& d) {
         if (frame_due(now, next_frame) && frame_wanted(d, m) &&
             (!d.shown_blank || held_still(d, m, now))) {
             draw_frame(d, m);
+            d.moving_since = 0;
             d.shown_blank = drawn_blank(d, d.snapshot);
             // The frame limit for what follows a picture; none after a blank screen.
             next_frame = d.shown_blank
