@@ -19,7 +19,7 @@ run_packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev
               libchafa-dev zlib1g-dev console-data console-setup-linux)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
                xvfb xauth xdotool x11-utils imagemagick libxtst-dev clang libclang-rt-14-dev
-               libvterm-dev libfaketime golang-1.19-src
+               libvterm-dev libfaketime tmux kbd golang-1.19-src
                dpkg-dev lintian desktop-file-utils appstream man-db groff mandoc librsvg2-bin
                openbox python3 chromium)
 # The page: Debian's emscripten (3.1.6). Its browser tests drive the system's

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -26,6 +27,7 @@
 #include "terminal_device.h"
 #include "terminal_keys.h"
 #include "terminal_picture.h"
+#include "terminal_replies.h"
 #include "terminal_screen.h"
 
 // ---------------------------------------------------------------- constants
@@ -40,6 +42,9 @@ constexpr uint64_t picture_frame_ms = 100;
 // of one for late_answer_span_ms.
 constexpr uint64_t answer_wait_ms = 100;
 constexpr uint64_t late_answer_span_ms = 5000;
+// After the start the screen is looked at every millisecond while it is
+// blank, for at most this long, so that the first picture shows when it comes.
+constexpr uint64_t start_watch_ms = 1000;
 // A terminal that takes nothing for this long has its frame dropped.
 constexpr int output_patience_ms = 2000;
 // Dots of a cell when the terminal does not say.
@@ -59,9 +64,12 @@ constexpr int most_cell_dots = 128;
 struct display_state {
     machine* m = nullptr;
     key_reader keys;
-    terminal_kind kind; // what TERM and the locale say it shows
+    terminal_replies replies; // taken out of the bytes before the key reader
+    uint64_t held_since = 0;  // when replies.held began waiting
+    terminal_kind kind;       // what TERM and the locale say it shows
     picture_protocol protocol = picture_protocol::symbols;
     int columns = 80, rows = 24;
+    int true_columns = 80; // unbounded, as asked about
     int cell_width = assumed_cell_width, cell_height = assumed_cell_height;
     bool cell_size_sane = true; // false: symbols, whatever the terminal speaks
     screen_snapshot snapshot;   // the machine's screen as this frame draws it
@@ -77,6 +85,12 @@ struct display_state {
     screen_layout celled_layout;
     bool celled_valid = false;
     bool redraw = true;
+    // The last frame showed a blank screen (or none was drawn yet): the next
+    // is drawn as soon as the screen holds still, whatever the frame limit.
+    bool shown_blank = true;
+    uint32_t change_seen = 0;  // the change counter at the last look
+    uint64_t moving_since = 0; // 0: it held still at the last look
+    uint64_t watch_start_until = 0;
     look_timing look;
     bool answered = false;          // the terminal's answers are taken
     uint64_t first_frame_after = 0; // unless answered before
@@ -106,6 +120,7 @@ static void read_size(display_state& d) {
     winsize w{};
     if (ioctl(terminal_output_descriptor(), TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0)
         return;
+    d.true_columns = w.ws_col;
     d.columns = std::min<int>(w.ws_col, most_columns);
     d.rows = std::min<int>(w.ws_row, most_rows);
     if (w.ws_xpixel > 0 && w.ws_ypixel > 0) {
@@ -159,8 +174,14 @@ static bool frame_wanted(const display_state& d, const machine& m) {
 // device attributes come last), at the start or late.
 static void take_answers(display_state& d) {
     const terminal_answers& a = d.keys.answers;
+    const terminal_replies& r = d.replies;
     if (d.answered || !a.attributes) return;
     d.answered = true;
+    // Double-width lines: the test's cursor stopped at the half of the
+    // line, or mlterm, whose cursor goes on past it on such a line.
+    d.double_width_lines =
+        (r.cursor_column > 0 && d.true_columns >= 2 && r.cursor_column <= d.true_columns / 2) ||
+        r.terminal_type == mlterm_type;
     // Kitty graphics, where answered, before sixels.
     if (a.kitty) {
         d.protocol = picture_protocol::kitty;
@@ -168,7 +189,14 @@ static void take_answers(display_state& d) {
     } else if (a.sixel) {
         d.protocol = picture_protocol::sixel;
     }
-    if (a.cell_width > 0) {
+    if (r.cell_size_said) {
+        // However it is written: one that cannot be read is no sane size.
+        d.cell_size_sane = sane_cell_size(r.cell_width, r.cell_height);
+        if (d.cell_size_sane) {
+            d.cell_width = r.cell_width;
+            d.cell_height = r.cell_height;
+        }
+    } else if (a.cell_width > 0) {
         d.cell_size_sane = sane_cell_size(a.cell_width, a.cell_height);
         if (d.cell_size_sane) {
             d.cell_width = a.cell_width;
@@ -182,25 +210,14 @@ static void take_answers(display_state& d) {
 static bool as_picture(const display_state& d, const screen_snapshot& s, picture_place* place) {
     if (s.mode == video_mode::text || d.protocol == picture_protocol::symbols || !d.cell_size_sane)
         return false;
+    // A terminal too small for the mode's cells gets the notice, not a tiny picture.
+    if (!layout_of(s.mode, d.columns, d.rows).fits) return false;
     *place = place_picture(d.columns, d.rows, d.cell_width, d.cell_height);
-    return place->fits;
-}
-
-// Double-width lines (DECDWL) for mode 13h's 40 columns: its square cells
-// as two terminal cells each, the text still in words. Only where the
-// terminal is known to have them: xterm and mlterm say so in the
-// environment they give their programs. A multiplexer or another terminal
-// started from one inherits that word but has no such lines.
-static bool has_double_width_lines() {
-    const char* term = std::getenv("TERM");
-    std::string t = term ? term : "";
-    bool said = (std::getenv("XTERM_VERSION") && t.compare(0, 5, "xterm") == 0) ||
-                (std::getenv("MLTERM") &&
-                 (t.compare(0, 5, "xterm") == 0 || t.compare(0, 6, "mlterm") == 0));
-    for (const char* other :
-         {"TMUX", "STY", "VTE_VERSION", "KONSOLE_VERSION", "KITTY_WINDOW_ID", "TERM_PROGRAM"})
-        if (std::getenv(other)) said = false;
-    return said;
+    // Shrunk below its own dots a screen would lose its one-dot strokes (the
+    // dots of ä): then its text is drawn as text, the rest as symbols.
+    mode_geometry g = geometry_of(s.mode);
+    return place->fits && place->columns * place->cell_width >= g.width &&
+           place->rows * place->cell_height >= g.height;
 }
 
 static void draw_cells(display_state& d, const screen_snapshot& s, std::string& out) {
@@ -226,7 +243,7 @@ static void draw_cells(display_state& d, const screen_snapshot& s, std::string& 
     int columns = wide ? d.columns / 2 : d.columns;
     terminal_grid grid;
     blank_grid(grid, columns, d.rows);
-    screen_layout layout = layout_of(s.mode, columns, d.rows);
+    screen_layout layout = layout_of(s.mode, columns, d.rows, wide);
     bool celled = false;
     if (!layout.fits) {
         compose_notice(grid, columns, d.rows, geometry_of(s.mode).columns);
@@ -264,6 +281,29 @@ static void draw_picture(display_state& d, const screen_snapshot& s, const pictu
     d.sent_valid = true;
 }
 
+// Whether the screen just drawn shows nothing: blanks in the text mode, one
+// colour all over in a graphics mode (a mode just set, the viewer's
+// background filled before its picture comes).
+static bool drawn_blank(const display_state& d, const screen_snapshot& s) {
+    if (s.mode == video_mode::text) return lowest_text_row(s.screen()) < 0;
+    if (!d.drawn_as_picture && !d.celled_valid) return false; // the notice
+    const std::vector<uint8_t>& dots = (d.drawn_as_picture ? d.sent : d.celled).pixels;
+    return std::all_of(dots.begin(), dots.end(), [&](uint8_t v) { return v == dots[0]; });
+}
+
+// After a blank screen, whether the screen held still since the last look,
+// so that the first picture is not drawn half made (at most a frame's time).
+static bool held_still(display_state& d, const machine& m, uint64_t now) {
+    uint32_t change = m.change_count.load(std::memory_order_relaxed);
+    if (change == d.change_seen) {
+        d.moving_since = 0;
+        return true;
+    }
+    d.change_seen = change;
+    if (d.moving_since == 0) d.moving_since = now;
+    return now >= d.moving_since + cells_frame_ms;
+}
+
 // False when the terminal took nothing for too long.
 static bool draw_frame(display_state& d, const machine& m) {
     take_snapshot(m, d.snapshot);
@@ -284,9 +324,10 @@ static bool draw_frame(display_state& d, const machine& m) {
             }
             d.shown_wide = false;
         }
-        if (d.shown_valid) {
-            // From cells to a picture: the cells go first.
-            out += "\x1b[0m\x1b[2J\x1b[?25l";
+        if (d.shown_valid || !d.sent_valid) {
+            // From cells to a picture: the cells go first; and around it the
+            // screen is black, as a PC's, not the terminal's own background.
+            out += "\x1b[0;40m\x1b[2J\x1b[0m\x1b[?25l";
             d.shown_valid = false;
         }
         draw_picture(d, s, place, out);
@@ -331,8 +372,14 @@ static int wait_before_next_look(const display_state& d, const machine& m, uint6
         wait = next_frame > now ? next_frame - now : 0;
     else
         wait = wait_before_look(d.look, now);
+    if ((d.shown_blank && now < d.watch_start_until) || d.moving_since != 0)
+        wait = std::min(wait, answer_watch_ms);
     if (pending_wait_ms(d.keys) >= 0)
         wait = std::min(wait, escape_deadline > now ? escape_deadline - now : 0);
+    if (!d.replies.held.empty()) {
+        uint64_t until = d.held_since + answer_escape_wait_ms;
+        wait = std::min(wait, until > now ? until - now : 0);
+    }
     return static_cast<int>(wait);
 }
 
@@ -362,11 +409,21 @@ static void display_loop(display_state& d) {
         inputs.clear();
         if (d.keys.answers_awaited && now >= d.answers_awaited_until)
             d.keys.answers_awaited = false;
+        if (now >= d.answers_awaited_until) d.replies.awaited = false;
+        // The start of a reply that goes no further (a lone Esc typed) is a key after all.
+        if (!d.replies.held.empty() &&
+            (!d.replies.awaited || now >= d.held_since + answer_escape_wait_ms)) {
+            std::string held = release_held(d.replies);
+            read_keys(d.keys, held.data(), held.size(), inputs);
+        }
         if (ready > 0 && watched[0].revents) {
             char buffer[512];
             ssize_t n = read(terminal_input_descriptor(), buffer, sizeof buffer);
             if (n > 0) {
-                read_keys(d.keys, buffer, static_cast<size_t>(n), inputs);
+                bool held = !d.replies.held.empty();
+                std::string bytes = take_replies(d.replies, buffer, static_cast<size_t>(n));
+                if (!held && !d.replies.held.empty()) d.held_since = now;
+                read_keys(d.keys, bytes.data(), bytes.size(), inputs);
                 int wait = pending_wait_ms(d.keys);
                 if (wait >= 0) escape_deadline = now + static_cast<uint64_t>(wait);
                 key_pushed(d.look, now);
@@ -383,9 +440,15 @@ static void display_loop(display_state& d) {
 
         if (new_beeps(d.beeps, m) > 0) send("\a");
         if (!d.answered && now < d.first_frame_after) continue;
-        if (frame_due(now, next_frame) && frame_wanted(d, m)) {
+        if (frame_due(now, next_frame) && frame_wanted(d, m) &&
+            (!d.shown_blank || held_still(d, m, now))) {
             draw_frame(d, m);
-            next_frame = now + (d.drawn_as_picture ? picture_frame_ms : cells_frame_ms);
+            d.moving_since = 0;
+            d.shown_blank = drawn_blank(d, d.snapshot);
+            // The frame limit for what follows a picture; none after a blank screen.
+            next_frame = d.shown_blank
+                             ? now
+                             : now + (d.drawn_as_picture ? picture_frame_ms : cells_frame_ms);
         }
     }
 }
@@ -395,6 +458,17 @@ static void display_main() {
 }
 
 // ---------------------------------------------------------------- front end
+
+// The kitty query is an APC string, which tmux and GNU screen take for a
+// title or a status line (and keep after the end), and the Linux console
+// shows as text: asked only of terminals that are none of these.
+static bool may_ask_for_kitty() {
+    const char* term = std::getenv("TERM");
+    std::string t = term ? term : "";
+    for (const char* name : {"screen", "tmux", "linux", "vt", "dumb"})
+        if (t.compare(0, std::strlen(name), name) == 0) return false;
+    return !std::getenv("TMUX") && !std::getenv("STY");
+}
 
 // The locale's character set (its LC_CTYPE), whatever the program's own locale.
 static std::string locale_codeset() {
@@ -431,14 +505,15 @@ static bool open_terminal_front_end(machine& m, std::string* reason) {
     use_characters(display.kind);
     if (display.kind.characters == character_set::locale_bytes)
         read_locale_bytes(display.keys, display.kind.codeset);
-    display.double_width_lines = has_double_width_lines();
     read_size(display);
     // The answers come to the display thread as input; the first frame
     // waits for them a little, the keys typed meanwhile go in as typed.
-    ask_terminal();
+    ask_terminal(may_ask_for_kitty());
     display.keys.answers_awaited = true;
     display.first_frame_after = display_now_ms() + answer_wait_ms;
     display.answers_awaited_until = display_now_ms() + late_answer_span_ms;
+    display.watch_start_until = display_now_ms() + start_watch_ms;
+    display.change_seen = m.change_count.load(std::memory_order_relaxed);
     listen_from_now(display.beeps, m);
     start_capture();
     start_display_thread(thread, display_main);

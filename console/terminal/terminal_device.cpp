@@ -32,9 +32,15 @@ constexpr int leave_patience_ms = 500;
 static const char screen_modes[] = "\x1b[?7l\x1b[?25l\x1b[3 q\x1b[0m";
 static const char leave_sequence[] =
     "\x18\x1b\\\x1b[0m\x1b[0 q\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[0m\x1b[?25h";
-// The questions: kitty graphics, the cell size in dots, and the device
-// attributes, which every terminal answers last.
-static const char questions[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[c";
+// The questions: kitty graphics (a query image; asked only where it cannot
+// end up in a title or status line), the cell size in dots, whether a
+// double-width line holds half the columns (the cursor sent far right on one
+// stops at its last column; then the line is single again), the secondary
+// device attributes, and the device attributes, which every terminal answers
+// last.
+static const char kitty_question[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+static const char questions[] =
+    "\x1b[16t\x1b[1;1H\x1b#6\x1b[999C\x1b[6n\x1b#5\x1b[1;1H\x1b[>c\x1b[c";
 
 // ---------------------------------------------------------------- state
 
@@ -224,8 +230,9 @@ void retake_terminal() {
 
 // ---------------------------------------------------------------- asking
 
-bool ask_terminal() {
-    return send_to_terminal(questions, leave_patience_ms);
+bool ask_terminal(bool kitty_query) {
+    return send_to_terminal(std::string(kitty_query ? kitty_question : "") + questions,
+                            leave_patience_ms);
 }
 
 void terminal_has_kitty_images() {

@@ -23,11 +23,13 @@ void retake_terminal();
 // it again after; hook (async-signal-safe) is called then, to draw anew.
 void after_terminal_stop(void (*hook)());
 
-// Asks what it can show, in one go: kitty graphics, the cell size in dots,
-// and the device attributes, which every terminal answers, and last. The
-// answers come as input, read by the key reader (terminal_keys.h), whenever
-// they come. False when the questions could not be sent.
-bool ask_terminal();
+// Asks what it can show, in one go: kitty graphics (where kitty_query), the
+// cell size in dots, whether it has double-width lines (a cursor report),
+// its secondary device attributes and its device attributes, which every
+// terminal answers, and last. The answers come as input, read by the key
+// reader (terminal_keys.h) and terminal_replies.h, whenever they come.
+// False when the questions could not be sent.
+bool ask_terminal(bool kitty_query);
 // Kitty images are shown: leaving deletes them.
 void terminal_has_kitty_images();
 

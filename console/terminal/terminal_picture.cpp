@@ -90,35 +90,45 @@ struct symbol_canvas {
     int columns = 0, rows = 0;
     color_depth depth = color_depth::direct;
     bool console_font = false;
+    character_set characters = character_set::unicode;
+    std::string codeset;
 };
 static symbol_canvas symbols;
 
 // Symbols are chosen for the colours the terminal has: its 256-colour cube
 // and greys, or its 16 colours, by perceived distance.
-// On the Linux console only the block symbols its fonts have (full, upper
-// half, right half); on a terminal without colours, ASCII in two tones.
+// On the Linux console only the block symbols its fonts have (the full
+// block and two shades), in its 16 inks on 8 papers; on a terminal without
+// colours, ASCII in two tones.
 static ChafaCanvas* symbol_canvas_of(int columns, int rows, const terminal_kind& kind) {
     color_depth depth = kind.depth;
     if (symbols.canvas && symbols.columns == columns && symbols.rows == rows &&
-        symbols.depth == depth && symbols.console_font == kind.console_font)
+        symbols.depth == depth && symbols.console_font == kind.console_font &&
+        symbols.characters == kind.characters && symbols.codeset == kind.codeset)
         return symbols.canvas;
     if (symbols.canvas) chafa_canvas_unref(symbols.canvas);
     chafa_on_this_thread();
     ChafaSymbolMap* map = chafa_symbol_map_new();
     if (depth == color_depth::monochrome || kind.characters == character_set::ascii) {
-        chafa_symbol_map_add_by_tags(
-            map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_ASCII | CHAFA_SYMBOL_TAG_SPACE));
-    } else if (kind.console_font) {
-        for (gunichar c : {U' ', U'█', U'▀', U'▐'}) chafa_symbol_map_add_by_range(map, c, c);
+        // ASCII shapes that read as filled, lines and edges (all of ASCII
+        // made the progress bar's frame "~~~~TTTT").
+        for (gunichar c : {U' ', U'#', U'=', U'-', U'_', U'|'})
+            chafa_symbol_map_add_by_range(map, c, c);
+    } else if (kind.console_font || kind.characters == character_set::locale_bytes) {
+        // Of the blocks, those the font or the one-byte set has (ISO-8859-1
+        // has none: coloured blanks, each cell in its colour).
+        for (gunichar c : {U' ', U'█', U'▀', U'▄', U'▌', U'▐', U'░', U'▒', U'▓'})
+            if (c == U' ' || characters_have(c)) chafa_symbol_map_add_by_range(map, c, c);
     } else {
         chafa_symbol_map_add_by_tags(
             map, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
     }
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_canvas_mode(
-        config, depth == color_depth::direct        ? CHAFA_CANVAS_MODE_TRUECOLOR
-                : depth == color_depth::indexed_256 ? CHAFA_CANVAS_MODE_INDEXED_240
-                                                    : CHAFA_CANVAS_MODE_INDEXED_16);
+        config, depth == color_depth::direct         ? CHAFA_CANVAS_MODE_TRUECOLOR
+                : depth == color_depth::indexed_256  ? CHAFA_CANVAS_MODE_INDEXED_240
+                : depth == color_depth::console_16_8 ? CHAFA_CANVAS_MODE_INDEXED_16_8
+                                                     : CHAFA_CANVAS_MODE_INDEXED_16);
     chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
     chafa_canvas_config_set_geometry(config, columns, rows);
     chafa_canvas_config_set_symbol_map(config, map);
@@ -129,6 +139,8 @@ static ChafaCanvas* symbol_canvas_of(int columns, int rows, const terminal_kind&
     symbols.rows = rows;
     symbols.depth = depth;
     symbols.console_font = kind.console_font;
+    symbols.characters = kind.characters;
+    symbols.codeset = kind.codeset;
     chafa_canvas_config_unref(config);
     chafa_symbol_map_unref(map);
     return symbols.canvas;
@@ -148,6 +160,13 @@ void compose_graphics_mode(const screen_image& image, video_mode mode, const scr
         for (int column = 0; column < g.columns; ++column) {
             int color = 0;
             int code = glyph_at(image, g.cell_height, row, column, &color);
+            // A glyph the console's font lacks, or a block a one-byte set
+            // lacks, is drawn as symbols (a VT100's stand-ins are ASCII art).
+            char32_t u = code >= 0 ? cp437_to_unicode(static_cast<uint8_t>(code)) : 0;
+            if (code >= 0 && !characters_have(u) &&
+                (kind.console_font ||
+                 (kind.characters == character_set::locale_bytes && u >= 0x2580 && u < 0x25A0)))
+                code = -1;
             int x = layout.left + column * layout.cell_width;
             if (code >= 0) {
                 for (int k = 0; k < layout.cell_width; ++k) {

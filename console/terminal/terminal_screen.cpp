@@ -2,6 +2,7 @@
 #include "terminal_screen.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,26 @@ static bool vt_family(const std::string& term) {
     return term.size() >= 3 && term.compare(0, 2, "vt") == 0 && term[2] >= '0' && term[2] <= '9';
 }
 
+// Whether every byte of set is a character of its own (ISO-8859-1, KOI8-R,
+// CP850), not a part of a longer one (EUC-JP, GB18030, Big5): a lead byte
+// alone is an incomplete input.
+static bool one_byte_set(const std::string& set) {
+    iconv_t from = iconv_open("UTF-32LE", set.c_str());
+    if (from == reinterpret_cast<iconv_t>(-1)) return false;
+    bool one = true;
+    for (int b = 0x80; b < 0x100 && one; ++b) {
+        char in = static_cast<char>(b), out[16];
+        char *source = &in, *target = out;
+        size_t in_left = 1, out_left = sizeof out;
+        iconv(from, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(from, &source, &in_left, &target, &out_left) == static_cast<size_t>(-1) &&
+            errno == EINVAL)
+            one = false;
+    }
+    iconv_close(from);
+    return one;
+}
+
 bool terminal_kind_of(const char* colorterm, const char* term, const char* codeset,
                       terminal_kind* kind, std::string* reason) {
     std::string t = term ? term : "", set = codeset ? codeset : "";
@@ -58,6 +79,11 @@ bool terminal_kind_of(const char* colorterm, const char* term, const char* codes
             return false;
         }
         iconv_close(probe);
+        if (!one_byte_set(set)) {
+            *reason = "the locale's character set " + set +
+                      " is neither UTF-8 nor of one byte a character; a UTF-8 locale shows the PC";
+            return false;
+        }
         kind->characters = character_set::locale_bytes;
     }
     return true;
@@ -66,11 +92,23 @@ bool terminal_kind_of(const char* colorterm, const char* term, const char* codes
 // The terminal's character set and, for a locale's one-byte set, the byte of
 // each character met so far (0 for one it lacks).
 static character_set shown_characters = character_set::unicode;
+static bool console_glyphs = false;
 static iconv_t to_locale = reinterpret_cast<iconv_t>(-1);
 static std::unordered_map<char32_t, char> locale_byte_of;
 
+bool console_font_has(char32_t c) {
+    // Code page 437's characters that Lat15-Fixed16 and its kin lack.
+    static constexpr char32_t lacking[] = U"☺☻♥♣♠◘○◙♂♀♪♫☼►◄↕▬↨∟↔⌂₧⌐▓▄▌▐▀αΓΣστΦΘΩδ∞φε∩≡⌠⌡∙√";
+    if (c < 0x80) return true;
+    if (unicode_to_cp437(c) <= 0) return false;
+    for (char32_t l : lacking)
+        if (l == c) return false;
+    return true;
+}
+
 void use_characters(const terminal_kind& kind) {
     shown_characters = kind.characters;
+    console_glyphs = kind.console_font;
     locale_byte_of.clear();
     if (to_locale != reinterpret_cast<iconv_t>(-1)) iconv_close(to_locale);
     to_locale = reinterpret_cast<iconv_t>(-1);
@@ -91,7 +129,37 @@ static char plain_form(char32_t c) {
     return '?';
 }
 
+// The byte of c in the locale's set, 0 where it has none.
+static char locale_byte(char32_t c) {
+    auto found = locale_byte_of.find(c);
+    if (found != locale_byte_of.end()) return found->second;
+    char in[4] = {static_cast<char>(c & 255), static_cast<char>(c >> 8 & 255),
+                  static_cast<char>(c >> 16 & 255), static_cast<char>(c >> 24 & 255)};
+    char converted[8];
+    char *from = in, *to = converted;
+    size_t in_left = 4, out_left = sizeof converted;
+    char byte = 0;
+    iconv(to_locale, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(to_locale, &from, &in_left, &to, &out_left) != static_cast<size_t>(-1) &&
+        sizeof converted - out_left == 1)
+        byte = converted[0];
+    locale_byte_of.emplace(c, byte);
+    return byte;
+}
+
+bool characters_have(char32_t c) {
+    if (console_glyphs && !console_font_has(c)) return false;
+    if (shown_characters == character_set::unicode || c < 0x80) return true;
+    if (shown_characters == character_set::ascii || to_locale == reinterpret_cast<iconv_t>(-1))
+        return false;
+    return locale_byte(c) != 0;
+}
+
 void append_character(std::string& out, char32_t c) {
+    if (console_glyphs && !console_font_has(c)) {
+        out += c == U'▓' ? "█" : std::string(1, plain_form(c));
+        return;
+    }
     if (shown_characters == character_set::unicode || c < 0x80) {
         append_utf8(out, c);
         return;
@@ -100,21 +168,8 @@ void append_character(std::string& out, char32_t c) {
         out += plain_form(c);
         return;
     }
-    auto found = locale_byte_of.find(c);
-    if (found == locale_byte_of.end()) {
-        char in[4] = {static_cast<char>(c & 255), static_cast<char>(c >> 8 & 255),
-                      static_cast<char>(c >> 16 & 255), static_cast<char>(c >> 24 & 255)};
-        char converted[8];
-        char *from = in, *to = converted;
-        size_t in_left = 4, out_left = sizeof converted;
-        char byte = 0;
-        iconv(to_locale, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(to_locale, &from, &in_left, &to, &out_left) != static_cast<size_t>(-1) &&
-            sizeof converted - out_left == 1)
-            byte = converted[0];
-        found = locale_byte_of.emplace(c, byte).first;
-    }
-    out += found->second ? found->second : plain_form(c);
+    char byte = locale_byte(c);
+    out += byte ? byte : plain_form(c);
 }
 
 // ---------------------------------------------------------------- colours
@@ -122,6 +177,8 @@ void append_character(std::string& out, char32_t c) {
 color_depth color_depth_of(const char* colorterm, const char* term) {
     std::string c = colorterm ? colorterm : "", t = term ? term : "";
     if (vt_family(t)) return color_depth::monochrome;
+    // Its 24-bit and 256-colour forms are shoehorned into the same 16.
+    if (t.compare(0, 5, "linux") == 0) return color_depth::console_16_8;
     if (c == "truecolor" || c == "24bit") return color_depth::direct;
     if (t.find("256color") != std::string::npos) return color_depth::indexed_256;
     return color_depth::standard_16;
@@ -212,7 +269,7 @@ static uint32_t standard_color(int i) {
            static_cast<uint32_t>(widen_component(s[1])) << 8 | widen_component(s[2]);
 }
 
-int nearest_16(uint32_t c) {
+int nearest_16(uint32_t c, int count) {
     static const std::vector<perceived> palette = [] {
         std::vector<perceived> p(16);
         for (int i = 0; i < 16; ++i) p[i] = perceived_of(standard_color(i));
@@ -220,7 +277,7 @@ int nearest_16(uint32_t c) {
     }();
     perceived p = perceived_of(c);
     int best = 0;
-    for (int i = 1; i < 16; ++i)
+    for (int i = 1; i < count; ++i)
         if (distance(p, palette[i]) < distance(p, palette[best])) best = i;
     return best;
 }
@@ -241,8 +298,9 @@ static void append_color(std::string& out, uint32_t c, bool paper, color_depth d
         std::snprintf(s, sizeof s, "%d;5;%d", paper ? 48 : 38, nearest_256(c));
         break;
     case color_depth::standard_16:
+    case color_depth::console_16_8:
     case color_depth::monochrome: {
-        int n = nearest_16(c);
+        int n = nearest_16(c, paper && depth == color_depth::console_16_8 ? 8 : 16);
         std::snprintf(s, sizeof s, "%d", (n < 8 ? (paper ? 40 : 30) : (paper ? 100 : 90)) + n % 8);
         break;
     }
@@ -312,11 +370,15 @@ void append_grid_changes(const terminal_grid* before, const terminal_grid& now, 
 
 // ---------------------------------------------------------------- layout
 
-screen_layout layout_of(video_mode mode, int columns, int rows) {
+screen_layout layout_of(video_mode mode, int columns, int rows, bool double_width_lines) {
     mode_geometry g = geometry_of(mode);
     screen_layout layout;
     // One terminal cell a PC cell, so that text reads as words; mode 13h's
-    // 40 columns centred (or on double-width lines, where the front end has them).
+    // 40 columns on double-width lines where the terminal has them, else two
+    // terminal cells a PC cell where they fit, which keeps its picture near
+    // its shape (a terminal cell is about twice as high as wide).
+    if (mode == video_mode::mode_13h && !double_width_lines && columns >= 2 * g.columns)
+        layout.cell_width = 2;
     int width = g.columns * layout.cell_width;
     if (columns < width || rows < fewest_rows) return layout;
     layout.fits = true;
@@ -425,6 +487,7 @@ uint32_t shown_color(uint32_t c, color_depth depth) {
     case color_depth::direct: return c;
     case color_depth::indexed_256: return indexed_color(nearest_256(c));
     case color_depth::standard_16:
+    case color_depth::console_16_8:
     case color_depth::monochrome: break;
     }
     return standard_color(nearest_16(c));

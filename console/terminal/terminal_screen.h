@@ -28,8 +28,10 @@ struct terminal_grid {
 void blank_grid(terminal_grid& grid, int columns, int rows);
 
 // How many colours the terminal shows, as COLORTERM and TERM say; none on a
-// VT100 and its kin (TERM vt...), which get bold and reverse at most.
-enum class color_depth { direct, indexed_256, standard_16, monochrome };
+// VT100 and its kin (TERM vt...), which get bold and reverse at most. The
+// Linux console (TERM linux) has 16 inks but only the first 8 as paper
+// (console_codes(4): SGR 100 to 107 are shown as 40 to 47).
+enum class color_depth { direct, indexed_256, standard_16, console_16_8, monochrome };
 color_depth color_depth_of(const char* colorterm, const char* term);
 
 // The characters the terminal shows: any (UTF-8), the one-byte set the
@@ -44,10 +46,15 @@ struct terminal_kind {
     std::string codeset;       // the locale's, for locale_bytes
     bool console_font = false; // the Linux console: its fonts have few block symbols
 };
+// Whether the Linux console's usual fonts (console-setup's Lat15 and Uni2,
+// in every face and size) have c: of the blocks only the full one and two shades.
+bool console_font_has(char32_t c);
 bool terminal_kind_of(const char* colorterm, const char* term, const char* codeset,
                       terminal_kind* kind, std::string* reason);
 // The character set every sequence from now on is written in.
 void use_characters(const terminal_kind& kind);
+// Whether the terminal's characters (as set by use_characters) hold c.
+bool characters_have(char32_t c);
 // c as the terminal's character set has it: itself, its byte in the
 // locale's set, or a plain stand-in (a letter without its accent, -, |, +,
 // #, ?) where the set lacks it.
@@ -56,7 +63,7 @@ void append_character(std::string& out, char32_t c);
 // colours to 0xRRGGBB, by perceived distance (DIN99d), where a colour that
 // loses its hue counts as further off.
 int nearest_256(uint32_t c);
-int nearest_16(uint32_t c);
+int nearest_16(uint32_t c, int count = 16); // of the first count of them
 // The colour the terminal shows for c (0xRRGGBB) at a depth.
 uint32_t shown_color(uint32_t c, color_depth depth);
 
@@ -71,7 +78,8 @@ void append_move(std::string& out, int row, int column);
 // ---------------------------------------------------------------- layout
 
 // Where the machine's text grid goes on the terminal: each PC cell one
-// terminal cell (cell_width 1), centred; when the terminal has fewer rows
+// terminal cell (cell_width 1) or, for mode 13h on a terminal of 80
+// columns or more without double-width lines, two, centred; when the terminal has fewer rows
 // than the mode, only shown_rows of them, from first_row (0-based) on.
 struct screen_layout {
     bool fits = false;
@@ -84,7 +92,8 @@ struct screen_layout {
 // The fewest terminal rows that show a mode; fewer get the one-line notice.
 constexpr int fewest_rows = 10;
 
-screen_layout layout_of(video_mode mode, int columns, int rows);
+// On double_width_lines columns are the lines' own (half the terminal's).
+screen_layout layout_of(video_mode mode, int columns, int rows, bool double_width_lines = false);
 // The layout with first_row moved so that the lowest row in use and the
 // cursor row (-1 for none) are on the terminal.
 void follow_rows(screen_layout& layout, int lowest_used_row, int cursor_row);

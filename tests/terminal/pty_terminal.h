@@ -31,8 +31,9 @@ struct pty_terminal {
     VTermScreen* screen = nullptr;
     answers answer = answers::plain;
     std::string cell_answer = "\x1b[6;16;8t"; // a sixel or kitty terminal's cell size
-    std::string output;                       // every byte the program sent
-    termios before{};                         // the terminal's modes before the program started
+    std::string scripted_answer; // a silent terminal's replies to the questions, when set
+    std::string output;          // every byte the program sent
+    termios before{};            // the terminal's modes before the program started
     bool alternate = false, cursor_visible = true;
     int bells = 0;
     int columns = 0, rows = 0;
@@ -112,6 +113,9 @@ struct pty_terminal {
 
     // The answers of a sixel or kitty terminal, to the questions as they come.
     void answer_questions(const std::string& got) {
+        if (answer == answers::silent && !scripted_answer.empty() &&
+            got.find("\x1b[c") != std::string::npos)
+            send(scripted_answer);
         if (answer != answers::sixel && answer != answers::kitty) return;
         if (answer == answers::kitty && got.find("\x1b_Gi=31,") != std::string::npos)
             send("\x1b_Gi=31;OK\x1b\\");

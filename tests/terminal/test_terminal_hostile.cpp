@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "pty_terminal.h"
+#include "shown_layout.h"
 #include "terminal_screen.h"
 
 namespace fs = std::filesystem;
@@ -44,7 +45,7 @@ static std::string joined(const std::vector<std::string>& rows) {
 
 // Whether a text row of mode 13h, as the front end lays it out, holds text.
 static bool holds(pty_terminal& t, const std::string& text) {
-    screen_layout layout = layout_of(video_mode::mode_13h, t.columns, t.rows);
+    screen_layout layout = shown_layout(t, video_mode::mode_13h);
     for (int r = 0; r < 25; ++r)
         if (t.row_text(layout.top + r, layout.left, 40, layout.cell_width).find(text) !=
             std::string::npos)
@@ -191,6 +192,20 @@ TEST(terminal_hostile, sizes_no_terminal_has_are_bounded) {
 }
 
 // ---------------------------------------------------------------- answers
+
+TEST(terminal_hostile, a_cell_size_outside_two_to_128_dots_gets_symbols) {
+    for (const char* reply : {"\x1b[6;0;0t", "\x1b[6;-5;-5t", "\x1b[6;1000;1000t"}) {
+        SCOPED_TRACE(reply + 1);
+        pty_terminal t(columns, lines, answers::sixel);
+        t.cell_answer = reply;
+        t.start(build_dir + "/tauluri", run_folder("cell-size"), environment());
+        t.pump_until([&] { return t.shows("▀") || t.shows("▄"); }, 10000);
+        t.pump_for(300);
+        EXPECT_TRUE(t.shows("▀") || t.shows("▄")) << joined(t.all_rows());
+        EXPECT_EQ(t.output.find("q\"1;1;"), std::string::npos) << "a sixel picture";
+        end_with_ctrl_alt_q(t);
+    }
+}
 
 TEST(terminal_hostile, an_answer_late_and_byte_by_byte_is_no_key_but_is_taken) {
     {

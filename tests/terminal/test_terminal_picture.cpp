@@ -60,6 +60,42 @@ TEST(terminal_picture, glyph_cells_are_characters_in_their_colour_the_rest_symbo
     EXPECT_EQ(grid.at(2, 1).ink, 0x00AA00u);
 }
 
+TEST(terminal_picture, a_one_byte_set_gets_its_own_blocks_or_coloured_blanks) {
+    auto m = mode13_screen();
+    screen_image image;
+    render_screen(*m, image);
+    screen_layout layout = layout_of(video_mode::mode_13h, 40, 25);
+    const struct {
+        const char* codeset;
+        char32_t filled; // the filled green cell
+    } sets[] = {{"ISO-8859-1", U' '}, {"CP437", U'█'}};
+    for (auto& set : sets) {
+        SCOPED_TRACE(set.codeset);
+        terminal_kind kind;
+        std::string reason;
+        ASSERT_TRUE(terminal_kind_of(nullptr, "xterm", set.codeset, &kind, &reason)) << reason;
+        use_characters(kind);
+        terminal_grid grid;
+        blank_grid(grid, 40, 25);
+        compose_graphics_mode(image, m->mode, layout, std::vector<bool>(25, true), kind, grid);
+        use_characters(terminal_kind{});
+        EXPECT_EQ(grid.at(1, 1).character, U'ä') << "text stays text";
+        const terminal_cell& filled = grid.at(2, 1);
+        EXPECT_EQ(filled.character, set.filled);
+        // In the 16 colours (as the terminal shows them) of the cell.
+        EXPECT_EQ(nearest_16(set.filled == U' ' ? filled.paper : filled.ink), 2) << "green";
+        // Red over blue: a blank in one of them or their mix, or the set's own half block.
+        const terminal_cell& two = grid.at(2, 0);
+        if (set.filled == U' ') {
+            EXPECT_EQ(two.character, U' ');
+            int paper = nearest_16(two.paper);
+            EXPECT_TRUE(paper == 1 || paper == 4 || paper == 5) << paper;
+        } else {
+            EXPECT_TRUE(two.character == U'▀' || two.character == U'▄');
+        }
+    }
+}
+
 TEST(terminal_picture, only_rows_whose_dots_changed_are_made_again) {
     auto m = mode13_screen();
     screen_image before, now;

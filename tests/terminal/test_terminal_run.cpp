@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 
 #include "pty_terminal.h"
+#include "shown_layout.h"
 #include "sixel_canvas.h"
 #include "terminal_picture.h"
 #include "terminal_screen.h"
@@ -65,7 +66,7 @@ static std::vector<std::string> read_shot(const std::string& file) {
 
 // The mode's text rows as the terminal shows them, by the front end's layout.
 static std::vector<std::string> machine_rows(pty_terminal& t, video_mode mode) {
-    screen_layout layout = layout_of(mode, t.columns, t.rows);
+    screen_layout layout = shown_layout(t, mode);
     mode_geometry g = geometry_of(mode);
     std::vector<std::string> rows;
     for (int r = 0; r < g.rows; ++r)
@@ -379,7 +380,8 @@ static std::string sixels_wrong(pty_terminal& t) {
 }
 
 TEST(terminal_run, the_sixels_of_each_screen_leave_no_band) {
-    pty_terminal t(columns, lines, answers::sixel);
+    // 32 lines of 16 dots: mode 12h's 480 rows fit at 1x, so the welcome is sixels too.
+    pty_terminal t(columns, 32, answers::sixel);
     t.start(build_dir + "/rahvik", run_folder("sixel-bands"), environment(false));
     read_until(t, [&] { return t.output.find("q\"1;1;") != std::string::npos; });
     EXPECT_EQ(sixels_wrong(t), "") << "the title";
@@ -394,6 +396,31 @@ TEST(terminal_run, the_sixels_of_each_screen_leave_no_band) {
     t.send("\x1b\x11");
     ASSERT_TRUE(t.wait_for_end(10000));
     EXPECT_EQ(t.exit_status, 0);
+}
+
+TEST(terminal_run, a_sixel_screen_that_would_shrink_is_text_and_the_notice_stays) {
+    {
+        // xterm -ti vt340 as it starts: 80 x 24 cells of 6 x 13 dots. The
+        // welcome would be sixels at 0.49 and lose the dots of its ä.
+        pty_terminal t(80, 24, answers::sixel);
+        t.cell_answer = "\x1b[6;13;6t";
+        t.start(build_dir + "/rahvik", run_folder("sixel-small"), environment(false));
+        ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
+        t.send(" ");
+        ASSERT_TRUE(t.wait_for("F i l e", 10000)) << joined(t.all_rows());
+        t.send("\r");
+        EXPECT_TRUE(t.wait_for("Tervetuloa tämän Kolikkari-ohjelman pariin.", 10000))
+            << joined(t.all_rows());
+        EXPECT_EQ(t.output.find("q\"1;1;"), std::string::npos) << "a shrunk sixel picture";
+        t.send("\x1b\x11");
+        ASSERT_TRUE(t.wait_for_end(10000));
+    }
+    // Too small for the mode: the notice, not a tiny picture.
+    pty_terminal t(30, 8, answers::sixel);
+    show_title(t, "sixel-notice", [&] { return t.shows("Kolikkari needs"); });
+    EXPECT_TRUE(t.shows("Kolikkari needs")) << joined(t.all_rows());
+    EXPECT_EQ(t.output.find("q\"1;1;"), std::string::npos);
+    end_title(t);
 }
 
 TEST(terminal_run, a_kitty_terminal_gets_the_picture_in_kitty_graphics) {
@@ -419,7 +446,7 @@ TEST(terminal_run, a_kitty_terminal_gets_the_picture_in_kitty_graphics) {
 // What is wrong with the picture as symbols: it should fill the layout's
 // block on a terminal of this size, and nothing beside it; "" when nothing.
 static std::string symbols_off_layout(pty_terminal& t) {
-    screen_layout layout = layout_of(video_mode::mode_13h, t.columns, t.rows);
+    screen_layout layout = shown_layout(t, video_mode::mode_13h);
     int inside = 0, drawn = 0;
     for (int r = 0; r < t.rows; ++r)
         for (int c = 0; c < t.columns; ++c) {
@@ -487,30 +514,44 @@ TEST(terminal_run, a_terminal_too_small_gets_a_notice_with_the_way_out) {
     end_title(t);
 }
 
-TEST(terminal_run, mode_13h_text_reads_as_words_on_a_wide_terminal) {
+TEST(terminal_run, mode_13h_uses_the_width_double_width_lines_as_the_terminal_answers) {
     const std::string warning = "File allocation table overloaded.";
-    for (bool xterm : {false, true}) {
-        SCOPED_TRACE(xterm ? "double-width lines" : "one column a character");
-        pty_terminal t(columns, lines, answers::plain);
-        std::vector<std::string> e = environment(false);
-        if (xterm) e.push_back("XTERM_VERSION=XTerm(379)"); // TERM is xterm-256color
-        t.start(build_dir + "/rahvik", run_folder(xterm ? "wide-xterm" : "wide"), e);
+    const struct {
+        const char* name;
+        answers answer;
+        const char* replies; // to the questions, for a silent terminal
+        bool double_width;
+    } cases[] = {
+        // libvterm's own answers: its cursor stops at the half of a double-width line.
+        {"a terminal whose cursor report shows the half", answers::plain, "", true},
+        // As tmux and GNU screen answer: the cursor goes to the last column.
+        {"a multiplexer", answers::silent, "\x1b[1;100R\x1b[>84;0;0c\x1b[?1;2c", false},
+        // mlterm's cursor goes past the half, but its lines are double all the same.
+        {"mlterm", answers::silent, "\x1b[6;16;8t\x1b[1;100R\x1b[>24;279;0c\x1b[?63;1;2;22c", true},
+        {"a terminal that never answers", answers::silent, "", false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pty_terminal t(columns, lines, c.answer);
+        t.scripted_answer = c.replies;
+        t.start(build_dir + "/rahvik", run_folder("wide"), environment(false));
         ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
         t.send(" ");
-        // On double-width lines the terminal's 100 columns hold 50 cells.
-        screen_layout layout =
-            layout_of(video_mode::mode_13h, xterm ? columns / 2 : columns, lines);
-        bool shown = t.pump_until(
-            [&] {
-                for (int r = 0; r < 25; ++r)
-                    if (t.row_text(layout.top + r, layout.left, 40).find(warning) !=
-                        std::string::npos)
-                        return true;
-                return false;
-            },
-            10000);
-        EXPECT_TRUE(shown) << joined(t.all_rows());
-        EXPECT_EQ(t.output.find("\x1b#6") != std::string::npos, xterm);
+        ASSERT_TRUE(comes_to_hold(t, video_mode::mode_13h, warning, 10000)) << joined(t.all_rows());
+        EXPECT_EQ(double_width_lines_shown(t), c.double_width);
+        // Without double-width lines two columns a character: the picture
+        // and the text spread over 80 of the 100 columns.
+        screen_layout layout = shown_layout(t, video_mode::mode_13h);
+        EXPECT_EQ(layout.cell_width, c.double_width ? 1 : 2);
+        if (!c.double_width) {
+            bool spread = false;
+            for (int r = 0; r < lines; ++r)
+                spread = spread || t.row_text(r).find("F i l e") != std::string::npos;
+            EXPECT_TRUE(spread) << joined(t.all_rows());
+        }
+        // Nothing of the questions' replies became a key: the warning stays.
+        t.pump_for(300);
+        EXPECT_TRUE(comes_to_hold(t, video_mode::mode_13h, warning, 0)) << joined(t.all_rows());
         t.send("\x1b\x11");
         ASSERT_TRUE(t.wait_for_end(10000));
         EXPECT_EQ(t.exit_status, 0);
@@ -518,26 +559,8 @@ TEST(terminal_run, mode_13h_text_reads_as_words_on_a_wide_terminal) {
     }
 }
 
-TEST(terminal_run, the_linux_console_vt100_and_dumb_get_what_they_can_show) {
-    // The Linux console: 16 colours, and of the block symbols only those its
-    // fonts have.
-    {
-        pty_terminal t(columns, lines, answers::plain);
-        t.start(build_dir + "/tauluri", run_folder("linux"),
-                {"TERM=linux", "KOLIKKARI_FRONT_END=terminal"});
-        read_until(t, [&] { return t.shows("█"); });
-        std::string others;
-        for (const std::string& row : t.all_rows())
-            for (size_t at = 0; at < row.size();) {
-                size_t length = (row[at] & 0x80) == 0 ? 1 : (row[at] & 0xE0) == 0xC0 ? 2 : 3;
-                std::string c = row.substr(at, length);
-                if (c != " " && c != "█" && c != "▀" && c != "▐" && length > 1) others += c;
-                at += length;
-            }
-        EXPECT_EQ(others, "") << joined(t.all_rows());
-        EXPECT_EQ(t.output.find("\x1b[38;"), std::string::npos) << "256 or 24-bit colours";
-        end_title(t);
-    }
+TEST(terminal_run, a_vt100_and_dumb_get_what_they_can_show) {
+    // The Linux console: test_terminal_console.cpp.
     // A VT100: ASCII, no colours, the picture in ASCII all the same.
     {
         pty_terminal t(columns, lines, answers::plain);

@@ -48,7 +48,8 @@ TEST(terminal_screen, colours_in_the_depth_the_terminal_has) {
     EXPECT_EQ(color_depth_of("truecolor", "xterm"), color_depth::direct);
     EXPECT_EQ(color_depth_of("24bit", "xterm-256color"), color_depth::direct);
     EXPECT_EQ(color_depth_of(nullptr, "xterm-256color"), color_depth::indexed_256);
-    EXPECT_EQ(color_depth_of("", "linux"), color_depth::standard_16);
+    EXPECT_EQ(color_depth_of("", "linux"), color_depth::console_16_8);
+    EXPECT_EQ(color_depth_of("truecolor", "linux"), color_depth::console_16_8);
     EXPECT_EQ(color_depth_of(nullptr, nullptr), color_depth::standard_16);
 
     const struct {
@@ -81,14 +82,17 @@ TEST(terminal_screen, the_grid_of_each_mode_fits_the_terminal) {
         int columns, rows;
         bool fits;
         int cell_width, left, top, shown_rows;
+        bool double_width_lines = false;
     } cases[] = {
         {video_mode::text, 80, 25, true, 1, 0, 0, 25},
         {video_mode::text, 100, 30, true, 1, 10, 2, 25},
         {video_mode::text, 80, 24, true, 1, 0, 0, 24}, // one row short: a window of rows
         {video_mode::text, 79, 25, false, 1, 0, 0, 0},
-        {video_mode::mode_13h, 80, 25, true, 1, 20, 0, 25}, // one column a character: words
-        {video_mode::mode_13h, 100, 30, true, 1, 30, 2, 25},
-        {video_mode::mode_13h, 40, 25, true, 1, 0, 0, 25}, // double-width lines: 80 as 40
+        {video_mode::mode_13h, 80, 25, true, 2, 0, 0, 25}, // two columns a character
+        {video_mode::mode_13h, 100, 30, true, 2, 10, 2, 25},
+        {video_mode::mode_13h, 40, 25, true, 1, 0, 0, 25, true}, // double-width lines: 80 as 40
+        {video_mode::mode_13h, 50, 30, true, 1, 5, 2, 25, true}, // and 100 as 50
+        {video_mode::mode_13h, 79, 25, true, 1, 19, 0, 25},      // one column a character
         {video_mode::mode_13h, 60, 25, true, 1, 10, 0, 25},
         {video_mode::mode_13h, 39, 25, false, 1, 0, 0, 0},
         {video_mode::mode_12h, 80, 30, true, 1, 0, 0, 30},
@@ -96,7 +100,7 @@ TEST(terminal_screen, the_grid_of_each_mode_fits_the_terminal) {
         {video_mode::mode_12h, 80, 9, false, 1, 0, 0, 0},
     };
     for (auto& c : cases) {
-        screen_layout l = layout_of(c.mode, c.columns, c.rows);
+        screen_layout l = layout_of(c.mode, c.columns, c.rows, c.double_width_lines);
         std::string where = std::to_string(static_cast<int>(c.mode)) + " on " +
                             std::to_string(c.columns) + " x " + std::to_string(c.rows);
         EXPECT_EQ(l.fits, c.fits) << where;
@@ -197,12 +201,19 @@ TEST(terminal_screen, term_and_the_locale_say_what_the_terminal_shows) {
          false},
         {nullptr, "xterm-256color", "ANSI_X3.4-1968", true, color_depth::indexed_256,
          character_set::unicode, false}, // the C locale names no set
-        {nullptr, "linux", "UTF-8", true, color_depth::standard_16, character_set::unicode, true},
+        {nullptr, "linux", "UTF-8", true, color_depth::console_16_8, character_set::unicode, true},
         {nullptr, "vt100", "UTF-8", true, color_depth::monochrome, character_set::ascii, false},
         {nullptr, "vt220", "ISO-8859-1", true, color_depth::monochrome, character_set::ascii,
          false},
         {nullptr, "xterm", "ISO-8859-15", true, color_depth::standard_16,
          character_set::locale_bytes, false},
+        {nullptr, "xterm", "KOI8-R", true, color_depth::standard_16, character_set::locale_bytes,
+         false},
+        {nullptr, "xterm", "CP437", true, color_depth::standard_16, character_set::locale_bytes,
+         false},
+        // Sets of more than one byte a character are refused: their keys would be garbage.
+        {nullptr, "xterm", "EUC-JP", false, color_depth::direct, character_set::unicode, false},
+        {nullptr, "xterm", "GB18030", false, color_depth::direct, character_set::unicode, false},
         {nullptr, "dumb", "UTF-8", false, color_depth::direct, character_set::unicode, false},
         {nullptr, "xterm", "NO-SUCH-SET", false, color_depth::direct, character_set::unicode,
          false},
