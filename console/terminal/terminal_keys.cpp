@@ -70,7 +70,9 @@ static void csi_key(std::vector<terminal_input>& out, const std::string& body, c
     }
     int form = form_of(parameters.size() > 1 ? parameters[1] : 0);
     if (final == 'Z') return pressed(out, pc_key::tab, shift_key_form);
-    if (final == '~') {
+    // rxvt's ^ after the number is Ctrl.
+    if (final == '^') form = ctrl_key_form;
+    if (final == '~' || final == '^') {
         for (auto& t : tilde_keys)
             if (t.number == parameters[0]) return pressed(out, t.key, form);
         return;
@@ -80,9 +82,12 @@ static void csi_key(std::vector<terminal_input>& out, const std::string& body, c
 }
 
 static void ss3_key(std::vector<terminal_input>& out, char c) {
-    if (c == 'M') return pressed(out, pc_key::enter, plain_key_form);
+    int form = plain_key_form;
+    if (c == 'M') return pressed(out, pc_key::enter, form);
+    // rxvt's Ctrl with the arrows: ESC O a to d.
+    if (c >= 'a' && c <= 'd') c = static_cast<char>(c - 'a' + 'A'), form = ctrl_key_form;
     for (auto& f : final_keys)
-        if (f.final == c) return pressed(out, f.key, plain_key_form);
+        if (f.final == c) return pressed(out, f.key, form);
 }
 
 // A control byte alone.
@@ -101,6 +106,8 @@ static void control_key(std::vector<terminal_input>& out, char c) {
 
 // ESC before a character: Alt and that key.
 static void alt_key(std::vector<terminal_input>& out, char c) {
+    if (c == '\t')
+        return pressed(out, pc_key::tab, shift_key_form); // the Linux console's Shift-Tab
     char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     if (upper >= 'A' && upper <= 'Z') return pressed(out, letter_key(upper - 'A'), alt_key_form);
     if (c >= '0' && c <= '9') return pressed(out, digit_key(c - '0'), alt_key_form);

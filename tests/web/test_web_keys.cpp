@@ -66,7 +66,7 @@ const press_case press_cases[] = {
     {"Ctrl-Alt-Q switches off", "KeyQ", "q", ctrl | alt, page_press::power_off},
 };
 
-TEST(web_keys, each_press_gives_the_pc_key_the_window_gives) {
+TEST(web_keys, each_press_gives_its_pc_key) {
     for (const press_case& c : press_cases) {
         SCOPED_TRACE(c.name);
         key_entry entry{key_kind::code, 0xFF, 0xFF};
