@@ -242,6 +242,20 @@ TEST(terminal_run, signals_and_ctrl_alt_q_switch_the_machine_off) {
     }
 }
 
+TEST(terminal_run, a_crash_gives_the_terminal_back_and_ends_by_its_signal) {
+    for (int signal : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signal));
+        pty_terminal t(columns, lines, answers::plain);
+        t.start(build_dir + "/rahvik", run_folder("crash-" + std::to_string(signal)),
+                environment(false));
+        ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
+        kill(t.pid, signal);
+        ASSERT_TRUE(t.wait_for_end(10000));
+        EXPECT_EQ(t.exit_status, 128 + signal);
+        expect_given_back(t);
+    }
+}
+
 TEST(terminal_run, ctrl_c_is_a_key_of_the_pc_not_an_interrupt) {
     pty_terminal t(columns, lines, answers::plain);
     t.start(build_dir + "/rahvik", run_folder("ctrl-c"), environment(false));
