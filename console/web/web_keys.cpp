@@ -138,6 +138,24 @@ static page_press outcome_of(key_press p, const page_key& k, key_entry* entry) {
     }
 }
 
+// The keys the browser keeps, which no program here needs: zoom (Ctrl with
+// +, - and 0), history (Alt-Left, Alt-Right), reload (F5, Shift-F5, Ctrl-R),
+// full screen (F11) and the developer's tools (F12); their other forms stay
+// the PC's.
+static bool browsers_key(const page_key& k) {
+    static const char* const zoom[] = {"Equal",     "Minus",          "Digit0",
+                                       "NumpadAdd", "NumpadSubtract", "Numpad0"};
+    const std::string& s = k.code;
+    if (k.ctrl && !k.alt) {
+        for (const char* z : zoom)
+            if (s == z) return true;
+        if (letter_of(k) == 'R' - 'A') return true;
+    }
+    if (k.alt && !k.ctrl && (s == "ArrowLeft" || s == "ArrowRight")) return true;
+    bool plain = !k.shift && !k.ctrl && !k.alt;
+    return (s == "F5" && !k.ctrl && !k.alt) || (plain && (s == "F11" || s == "F12"));
+}
+
 // ---------------------------------------------------------------- presses
 
 page_press map_page_press(const page_key& k, key_entry* entry) {
@@ -148,6 +166,9 @@ page_press map_page_press(const page_key& k, key_entry* entry) {
     bool enter = s == "Enter" || s == "NumpadEnter";
     if (enter && k.alt) return page_press::full_screen;
     if (s == "PrintScreen") return page_press::screenshot;
+    if (s == "F5" && (k.ctrl || k.alt)) return page_press::screenshot;
+    if (browsers_key(k)) return page_press::browser;
+    if (s == "F6" && !k.shift && !k.ctrl && !k.alt) return page_press::leave_screen;
     if (s == "KeyQ" && k.ctrl && k.alt) return page_press::power_off;
 
     int pad_digit = numbered(s, "Numpad");

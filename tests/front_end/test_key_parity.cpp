@@ -4,6 +4,8 @@
 // The expected codes are the PC's, written as numbers.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "terminal_keys.h"
@@ -147,11 +149,19 @@ std::vector<key_entry> terminal_keys(const press& p) {
     return keys;
 }
 
+// The presses the page leaves to the browser or keeps for itself (reload,
+// its tools, the saved picture, the way to its controls, history).
+const std::set<std::string> pages_own = {"F5",      "Shift-F5", "F6",          "F11",     "F12",
+                                         "Ctrl-F5", "Alt-F5",   "Ctrl-Alt-F5", "Alt-Left"};
+
 TEST(key_parity, each_press_gives_the_same_pc_key_in_the_window_the_page_and_the_terminal) {
     for (const press& p : presses) {
         SCOPED_TRACE(p.name);
         EXPECT_TRUE(same_key(window_keys(p), p)) << "the window";
-        EXPECT_TRUE(same_key(page_keys(p), p)) << "the page";
+        if (pages_own.count(p.name))
+            EXPECT_TRUE(page_keys(p).empty()) << "the page";
+        else
+            EXPECT_TRUE(same_key(page_keys(p), p)) << "the page";
         EXPECT_TRUE(same_key(terminal_keys(p), p)) << "the terminal";
     }
 }
