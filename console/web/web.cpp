@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "coin_icon.h"
 #include "display_loop.h"
 #include "palette.h"
+#include "picture_layout.h"
 #include "render.h"
 #include "web_keys.h"
-#include "window_geometry.h"
-#include "window_icon.h"
 
 struct page_display {
     machine* m = nullptr;
