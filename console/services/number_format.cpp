@@ -159,8 +159,8 @@ void print_using_line(const text& picture, float x) {
 
     int decimals = field.decimal_places;
     decimal_form f = decimal_digits(x);
-    int kept_digits = integer_digits(f) + decimals;
-    if (kept_digits >= 0) round_significand(f, kept_digits);
+    int rounded_digits = integer_digits(f) + decimals;
+    if (rounded_digits >= 0) round_significand(f, rounded_digits);
     int whole_digits = integer_digits(f);
     if (whole_digits < 0) whole_digits = 0;
     int sign_width = f.negative ? 1 : 0;
