@@ -27,7 +27,9 @@
 // values KOLIKKARI_FRONT_END takes. Two texts name the front ends for people:
 // README.md (the modules under libexec/kolikkari/, KOLIKKARI_FRONT_END's
 // values) and packaging/rahvik.6 (KOLIKKARI_FRONT_END); desktop.front_end_docs
-// fails until they name the new one. A module that links a new library adds
+// fails until they name the new one. tests/startup pins the real table's
+// messages (the walk's reasons when none can run, the values the variable
+// takes): they gain the new row's. A module that links a new library adds
 // it to build.sh's packages (the package's Depends follow from the binary).
 // Its keys: name the host's keys as PC keys (pc_key in pc.h) and take their
 // forms from press_of (key_names.h), as window_keys.cpp, web_keys.cpp and
