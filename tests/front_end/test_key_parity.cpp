@@ -166,4 +166,67 @@ TEST(key_parity, each_press_gives_the_same_pc_key_in_the_window_the_page_and_the
     }
 }
 
+// Every letter with Ctrl and with Alt, and every top-row digit with Alt.
+TEST(key_parity, each_letter_with_ctrl_or_alt_and_each_digit_with_alt_in_all_three) {
+    // The letter keys' scan codes, A to Z.
+    const uint8_t letter_scan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    for (int i = 0; i < 26; ++i) {
+        std::string lower(1, static_cast<char>('a' + i));
+        std::string code_name = "Key" + std::string(1, static_cast<char>('A' + i));
+        std::string ctrl_byte(1, static_cast<char>(i + 1)), alt_bytes = "\x1b" + lower;
+        std::string ctrl_name = "Ctrl-" + code_name, alt_name = "Alt-" + code_name;
+        auto scancode = static_cast<SDL_Scancode>(SDL_SCANCODE_A + i);
+        auto sym = static_cast<SDL_Keycode>('a' + i);
+        auto scan = letter_scan[i];
+        const press ctrl_press{ctrl_name.c_str(),
+                               scancode,
+                               sym,
+                               ctrl,
+                               code_name.c_str(),
+                               lower.c_str(),
+                               ctrl_byte.c_str(),
+                               key_kind::code,
+                               static_cast<uint8_t>(i + 1),
+                               scan};
+        const press alt_press{
+            alt_name.c_str(),  scancode,       sym, alt, code_name.c_str(), lower.c_str(),
+            alt_bytes.c_str(), key_kind::code, 0,   scan};
+        for (const press& p : {ctrl_press, alt_press}) {
+            SCOPED_TRACE(p.name);
+            EXPECT_TRUE(same_key(window_keys(p), p)) << "the window";
+            // Ctrl-R reloads the page.
+            if (!(p.mod == ctrl && i == 'R' - 'A')) {
+                EXPECT_TRUE(same_key(page_keys(p), p)) << "the page";
+            }
+            // Ctrl-H, Ctrl-I and Ctrl-M are the terminal's Backspace, Tab and Enter.
+            if (!(p.mod == ctrl && (i == 'H' - 'A' || i == 'I' - 'A' || i == 'M' - 'A'))) {
+                EXPECT_TRUE(same_key(terminal_keys(p), p)) << "the terminal";
+            }
+        }
+    }
+    // Alt-1 to Alt-7 give 120 to 126; Alt-8, Alt-9 and Alt-0 nothing.
+    for (int digit = 0; digit <= 9; ++digit) {
+        std::string typed(1, static_cast<char>('0' + digit)), code_name = "Digit" + typed;
+        std::string bytes = "\x1b" + typed, name = "Alt-" + typed;
+        auto scancode =
+            static_cast<SDL_Scancode>(digit == 0 ? SDL_SCANCODE_0 : SDL_SCANCODE_1 + digit - 1);
+        bool gives = digit >= 1 && digit <= 7;
+        const press p{name.c_str(),
+                      scancode,
+                      static_cast<SDL_Keycode>('0' + digit),
+                      alt,
+                      code_name.c_str(),
+                      typed.c_str(),
+                      bytes.c_str(),
+                      gives ? key_kind::code : key_kind::nothing,
+                      0,
+                      static_cast<uint8_t>(gives ? 119 + digit : 0)};
+        SCOPED_TRACE(p.name);
+        EXPECT_TRUE(same_key(window_keys(p), p)) << "the window";
+        EXPECT_TRUE(same_key(page_keys(p), p)) << "the page";
+        EXPECT_TRUE(same_key(terminal_keys(p), p)) << "the terminal";
+    }
+}
+
 } // namespace
