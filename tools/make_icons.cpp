@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "coin_icon.h"
 #include "png_file.h"
-#include "window_icon.h"
 
 constexpr int largest_size = 1024;
 

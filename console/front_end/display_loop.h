@@ -49,7 +49,8 @@ void key_pushed(look_timing& t, uint64_t now_ms);
 // Milliseconds until the next look: every answer_watch_ms while a key's answer
 // is awaited, else just after the next PC clock tick.
 uint64_t wait_before_look(const look_timing& t, uint64_t now_ms);
-// Whether a frame may be drawn now, at most one a frame_ms.
+// Whether a frame may be drawn now: next_frame_ms is when the last one drawn
+// allows the next, by the front end's own frame rate.
 inline bool frame_due(uint64_t now_ms, uint64_t next_frame_ms) {
     return now_ms >= next_frame_ms;
 }

@@ -45,7 +45,9 @@ static void copy_video(const machine& m, machine& c) {
     case video_mode::mode_13h:
         std::memcpy(c.frame_buffer, m.frame_buffer, mode13_width * mode13_height);
         break;
-    case video_mode::mode_12h: std::memcpy(c.planes, m.planes, sizeof c.planes); break;
+    case video_mode::mode_12h:
+        std::memcpy(c.mode12_pixels, m.mode12_pixels, sizeof c.mode12_pixels);
+        break;
     default: std::memcpy(c.text_cells, m.text_cells, sizeof c.text_cells); break;
     }
     std::memcpy(c.dac, m.dac, sizeof c.dac);

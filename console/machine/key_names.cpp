@@ -2,50 +2,69 @@
 
 #include <string>
 
-static key_entry code_key(uint8_t ascii, uint8_t scan) {
-    return {key_kind::code, ascii, scan};
-}
-
-// The keys named one by one; F1 to F10, Ctrl- and Alt- letters follow rules.
+// The keys named one by one; F1 to F12, Ctrl- and Alt- letters follow rules.
 static const struct {
     const char* name;
-    uint8_t ascii, scan;
+    pc_key key;
+    int form;
 } named_keys[] = {
-    {"Enter", char_enter, scan_enter},
-    {"Esc", char_esc, scan_esc},
-    {"Backspace", char_backspace, scan_backspace},
-    {"Tab", char_tab, scan_tab},
-    {"Shift-Tab", 0, scan_tab},
-    {"Home", 0, scan_home},
-    {"End", 0, scan_end},
-    {"Left", 0, scan_left},
-    {"Right", 0, scan_right},
-    {"Up", 0, scan_up},
-    {"Down", 0, scan_down},
-    {"PgUp", 0, scan_page_up},
-    {"PgDn", 0, scan_page_down},
-    {"Ins", 0, scan_insert},
-    {"Del", 0, scan_delete},
-    {"Ctrl-Left", 0, scan_ctrl_left},
-    {"Ctrl-Right", 0, scan_ctrl_right},
-    {"Ctrl-Home", 0, scan_ctrl_home},
-    {"Ctrl-End", 0, scan_ctrl_end},
+    {"Enter", pc_key::enter, plain_key_form},
+    {"Esc", pc_key::esc, plain_key_form},
+    {"Backspace", pc_key::backspace, plain_key_form},
+    {"Tab", pc_key::tab, plain_key_form},
+    {"Shift-Tab", pc_key::tab, shift_key_form},
+    {"Home", pc_key::home, plain_key_form},
+    {"End", pc_key::end, plain_key_form},
+    {"Left", pc_key::left, plain_key_form},
+    {"Right", pc_key::right, plain_key_form},
+    {"Up", pc_key::up, plain_key_form},
+    {"Down", pc_key::down, plain_key_form},
+    {"PgUp", pc_key::page_up, plain_key_form},
+    {"PgDn", pc_key::page_down, plain_key_form},
+    {"Ins", pc_key::insert, plain_key_form},
+    {"Del", pc_key::del, plain_key_form},
+    {"Ctrl-Left", pc_key::left, ctrl_key_form},
+    {"Ctrl-Right", pc_key::right, ctrl_key_form},
+    {"Ctrl-Home", pc_key::home, ctrl_key_form},
+    {"Ctrl-End", pc_key::end, ctrl_key_form},
 };
 
 // The keys that follow a rule, as the list shows them after the named ones.
 constexpr const char* ruled_key_list = "F1 to F12, Ctrl-A to Ctrl-Z, Alt-A to Alt-Z, Ctrl-Break";
 
+static key_entry entry_of(key_code c) {
+    if (c.ascii == break_code.ascii && c.scan == break_code.scan)
+        return {key_kind::ctrl_break, 0, 0};
+    if (c.ascii == no_text.ascii && c.scan == no_text.scan) return {key_kind::nothing, 0, 0};
+    return {key_kind::code, c.ascii, c.scan};
+}
+
+key_press press_of(pc_key k, int form, key_entry* entry) {
+    key_code c = code_of(k, form & 3);
+    if (c.ascii == not_a_key.ascii && c.scan == not_a_key.scan) return key_press::none;
+    bool printable = c.ascii >= 32 && c.ascii < 127;
+    if (printable && (form == plain_key_form || form == shift_key_form))
+        return key_press::host_text;
+    *entry = entry_of(c);
+    return key_press::key;
+}
+
+key_press unplaced_press(int form, key_entry* entry) {
+    if (form == plain_key_form || form == shift_key_form) return key_press::host_text;
+    *entry = {key_kind::nothing, 0, 0};
+    return key_press::key;
+}
+
+static bool table_key(pc_key k, int form, key_entry* key) {
+    *key = entry_of(code_of(k, form));
+    return true;
+}
+
 bool key_of_name(const std::string& name, key_entry* key) {
     for (auto& k : named_keys)
-        if (name == k.name) {
-            *key = code_key(k.ascii, k.scan);
-            return true;
-        }
-    if (name == "Ctrl-Break") {
-        *key = {key_kind::ctrl_break, 0, 0};
-        return true;
-    }
-    // F1 to F12, written without leading zeros; F11 and F12 came later and lie apart.
+        if (name == k.name) return table_key(k.key, k.form, key);
+    if (name == "Ctrl-Break") return table_key(pc_key::pause, ctrl_key_form, key);
+    // F1 to F12, written without leading zeros.
     if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && name[1] >= '1' &&
         name[1] <= '9') {
         int f = name[1] - '0';
@@ -53,23 +72,17 @@ bool key_of_name(const std::string& name, key_entry* key) {
             if (name[1] != '1' || name[2] < '0' || name[2] > '2') return false;
             f = 10 + name[2] - '0';
         }
-        int scan = f <= 10 ? scan_f1 + f - 1 : scan_f11 + f - 11;
-        *key = code_key(0, static_cast<uint8_t>(scan));
-        return true;
+        return table_key(function_key_of(f), plain_key_form, key);
     }
-    if (name.size() == 6 && name.compare(0, 5, "Ctrl-") == 0 && name[5] >= 'A' && name[5] <= 'Z') {
-        *key = code_key(ctrl_char(name[5]), letter_scan[name[5] - 'A']);
-        return true;
-    }
-    if (name.size() == 5 && name.compare(0, 4, "Alt-") == 0 && name[4] >= 'A' && name[4] <= 'Z') {
-        *key = code_key(0, letter_scan[name[4] - 'A']);
-        return true;
-    }
+    if (name.size() == 6 && name.compare(0, 5, "Ctrl-") == 0 && name[5] >= 'A' && name[5] <= 'Z')
+        return table_key(letter_key(name[5] - 'A'), ctrl_key_form, key);
+    if (name.size() == 5 && name.compare(0, 4, "Alt-") == 0 && name[4] >= 'A' && name[4] <= 'Z')
+        return table_key(letter_key(name[4] - 'A'), alt_key_form, key);
     return false;
 }
 
 key_entry key_of_character(uint8_t b) {
-    return code_key(b, 0);
+    return {key_kind::code, b, 0};
 }
 
 const char* key_name_list() {
@@ -81,24 +94,9 @@ const char* key_name_list() {
     return list.c_str();
 }
 
-// ---------------------------------------------------------------- keys by rule
+// ---------------------------------------------------------------- Alt and the keypad
 
-// F1 to F10 and F11, F12: plain, Shift, Ctrl, Alt.
-constexpr uint8_t f1_scan[4] = {scan_f1, scan_shift_f1, scan_ctrl_f1, scan_alt_f1};
-constexpr uint8_t f11_scan[4] = {scan_f11, scan_shift_f11, scan_ctrl_f11, scan_alt_f11};
-constexpr int last_alt_digit = 7; // Alt-8, Alt-9 and Alt-0 yield nothing
 constexpr uint8_t alt_code_without_text = 253;
-
-key_entry function_key(int number, int form) {
-    form &= 3;
-    int scan = number <= 10 ? f1_scan[form] + number - 1 : f11_scan[form] + number - 11;
-    return {key_kind::code, 0, static_cast<uint8_t>(scan)};
-}
-
-key_entry alt_digit_key(int digit) {
-    if (digit < 1 || digit > last_alt_digit) return {key_kind::nothing, 0, 0};
-    return {key_kind::code, 0, static_cast<uint8_t>(scan_alt_1 + digit - 1)};
-}
 
 void add_alt_keypad_digit(alt_keypad_code& c, int digit) {
     c.value = (c.value * 10 + digit) % 256;

@@ -18,16 +18,14 @@ const char* key_name_list();
 // ---------------------------------------------------------------- keys by rule
 // The keyboard's own rules, for every front end that reads a host's keys.
 
-// The form a key takes with the modifiers held, in the BIOS's order: Alt
-// before Ctrl before Shift.
-inline int key_form(bool shift, bool ctrl, bool alt) {
-    return alt ? 3 : ctrl ? 2 : shift ? 1 : 0;
-}
-// Function key F1 to F12 in a form.
-key_entry function_key(int number, int form);
-// A digit of the top row with Alt: Alt-1 to Alt-7 give their scan codes, the
-// others a key with no text.
-key_entry alt_digit_key(int digit);
+// What pressing key k in a form gives: a key for the buffer (*entry), the
+// character the host's layout types (the plain and Shift forms of the keys
+// that type one), or no key at all.
+enum class key_press { key, host_text, none };
+key_press press_of(pc_key k, int form, key_entry* entry);
+// A key that types a character and has no place on the PC's keyboard: its
+// character from the host, no Ctrl or Alt form.
+key_press unplaced_press(int form, key_entry* entry);
 
 // A character typed as its code on the keypad while Alt is held: the digits
 // so far (mod 256), and whether one has come.

@@ -98,11 +98,12 @@ struct machine {
     std::atomic<uint8_t> cursor_row;
     std::atomic<uint8_t> cursor_column;
     std::atomic<uint8_t> cursor_visible;
-    uint8_t frame_buffer[frame_buffer_size];     // mode 13h, one byte a pixel
-    uint8_t planes[mode12_height][mode12_width]; // mode 12h, one colour index 0 to 15 a pixel
-    uint8_t dac[dac_entries][3];                 // red, green, blue, 0 to 63
-    uint8_t dac_write_index;                     // port 3C8h
-    uint8_t dac_component;                       // 0 red, 1 green, 2 blue
+    uint8_t frame_buffer[frame_buffer_size]; // mode 13h, one byte a pixel
+    uint8_t mode12_pixels[mode12_height]
+                         [mode12_width]; // mode 12h, one colour index 0 to 15 a pixel
+    uint8_t dac[dac_entries][3];         // red, green, blue, 0 to 63
+    uint8_t dac_write_index;             // port 3C8h
+    uint8_t dac_component;               // 0 red, 1 green, 2 blue
 
     // Keyboard: a ring written by one front end and read by the running program.
     key_entry keys[key_buffer_size];
@@ -175,11 +176,11 @@ int64_t monotonic_ns();
 // The row of dots y of the screen in the hardware's current graphics mode.
 inline uint8_t* pixel_row(machine& m, int y) {
     if (m.mode == video_mode::mode_13h) return m.frame_buffer + y * mode13_width;
-    return m.planes[y];
+    return m.mode12_pixels[y];
 }
 inline const uint8_t* pixel_row(const machine& m, int y) {
     if (m.mode == video_mode::mode_13h) return m.frame_buffer + y * mode13_width;
-    return m.planes[y];
+    return m.mode12_pixels[y];
 }
 // Every text cell blank in the text attribute.
 void blank_text_cells(machine& m);

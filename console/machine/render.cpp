@@ -42,7 +42,8 @@ void render_screen(const machine& m, screen_image& image) {
     case video_mode::mode_12h:
         image.width = mode12_width;
         image.height = mode12_height;
-        image.pixels.assign(&m.planes[0][0], &m.planes[0][0] + mode12_width * mode12_height);
+        image.pixels.assign(&m.mode12_pixels[0][0],
+                            &m.mode12_pixels[0][0] + mode12_width * mode12_height);
         break;
     default: render_text_mode(m, image); break;
     }

@@ -5,5 +5,3 @@
 // Lets the interpreter run main (a program's main, given argc and argv with
 // the command's words) for the command word command. Up to four programs.
 void add_in_page_program(const char* command, int (*main)(int, char**));
-// The exit code of the last command that run_program carried out.
-int last_command_status();

@@ -22,14 +22,9 @@ struct in_page_program {
 };
 static in_page_program programs[most_programs];
 static int program_count = 0;
-static int last_status = 0;
 
 void add_in_page_program(const char* command, int (*main)(int, char**)) {
     if (program_count < most_programs) programs[program_count++] = {command, main};
-}
-
-int last_command_status() {
-    return last_status;
 }
 
 static std::vector<std::string> words_of(const std::string& line) {
@@ -66,7 +61,7 @@ void run_program(const text& command_line) {
     if (screen.mode == video_mode::text) m.cursor_visible = 1;
     std::fflush(stdout);
     set_process_state(process_state::waiting_child);
-    last_status = interpret(command_line);
+    interpret(command_line); // no program reads a command's exit code
     set_process_state(process_state::running);
     m.cursor_visible = 0;
     if (m.power_off.load()) power_off_exit();

@@ -57,21 +57,21 @@ decimal_form decimal_digits(float x) {
     return {negative, digits, exponent};
 }
 
-// Rounds the significand to k >= 0 digits, halves away from zero.
-static void round_significand(decimal_form& f, int k) {
+// Rounds the significand to kept >= 0 digits, halves away from zero.
+static void round_significand(decimal_form& f, int kept) {
     int n = static_cast<int>(f.digits.size());
-    if (k >= n) return;
-    bool up = f.digits[k] >= '5';
-    f.exponent += n - k;
-    f.digits.resize(k);
+    if (kept >= n) return;
+    bool up = f.digits[kept] >= '5';
+    f.exponent += n - kept;
+    f.digits.resize(kept);
     if (up) {
-        int i = k - 1;
+        int i = kept - 1;
         for (; i >= 0 && f.digits[i] == '9'; --i) f.digits[i] = '0';
         if (i >= 0)
             ++f.digits[i];
         else
             f.digits.insert(f.digits.begin(), '1');
-    } else if (k == 0) {
+    } else if (kept == 0) {
         f.digits = "0";
         f.exponent = 0;
         return;
@@ -99,19 +99,19 @@ void print_number(float x) {
     decimal_form f = decimal_digits(x);
     round_significand(f, plain_digits);
     int n = static_cast<int>(f.digits.size());
-    int p = f.exponent + n;
+    int whole_digits = f.exponent + n; // before the point; 0 or less below 1
     text number;
-    if (f.exponent >= -plain_digits && f.exponent <= plain_digits && p <= plain_digits) {
-        if (p <= 0)
-            number = "." + text(-p, '0') + f.digits;
-        else if (p >= n)
-            number = f.digits + text(p - n, '0');
+    if (f.exponent >= -plain_digits && f.exponent <= plain_digits && whole_digits <= plain_digits) {
+        if (whole_digits <= 0)
+            number = "." + text(-whole_digits, '0') + f.digits;
+        else if (whole_digits >= n)
+            number = f.digits + text(whole_digits - n, '0');
         else
-            number = f.digits.substr(0, p) + "." + f.digits.substr(p);
+            number = f.digits.substr(0, whole_digits) + "." + f.digits.substr(whole_digits);
     } else {
         number = f.digits.substr(0, 1);
         if (n > 1) number += "." + f.digits.substr(1);
-        int power = p - 1;
+        int power = whole_digits - 1;
         char exponent[16];
         std::snprintf(exponent, sizeof exponent, "E%c%02d", power < 0 ? '-' : '+',
                       power < 0 ? -power : power);
@@ -122,7 +122,8 @@ void print_number(float x) {
 
 // ---------------------------------------------------------------- pictures
 
-// The numeric field of a picture: I "#", then optionally "." and d "#".
+// The numeric field of a picture: "#" for each integer place, then optionally
+// "." and "#" for each decimal place.
 struct numeric_field {
     size_t start, end; // picture[start, end)
     int integer_places;
@@ -140,11 +141,11 @@ static bool find_field(const text& picture, numeric_field* field) {
         while (j < size && picture[j] == '#') ++j;
         *field = {i, j, static_cast<int>(j - i), false, 0};
         if (j < size && picture[j] == '.') {
-            size_t k = ++j;
+            size_t first_decimal = ++j;
             while (j < size && picture[j] == '#') ++j;
             field->end = j;
             field->point = true;
-            field->decimal_places = static_cast<int>(j - k);
+            field->decimal_places = static_cast<int>(j - first_decimal);
         }
         return true;
     }
@@ -156,28 +157,28 @@ void print_using_line(const text& picture, float x) {
     if (!find_field(picture, &field)) fail("Illegal function call");
     for (size_t i = 0; i < field.start; ++i) put_char(static_cast<uint8_t>(picture[i]));
 
-    int d = field.decimal_places;
+    int decimals = field.decimal_places;
     decimal_form f = decimal_digits(x);
-    int k = integer_digits(f) + d;
-    if (k >= 0) round_significand(f, k);
-    int p = integer_digits(f);
-    if (p < 0) p = 0;
-    int s = f.negative ? 1 : 0;
+    int rounded_digits = integer_digits(f) + decimals;
+    if (rounded_digits >= 0) round_significand(f, rounded_digits);
+    int whole_digits = integer_digits(f);
+    if (whole_digits < 0) whole_digits = 0;
+    int sign_width = f.negative ? 1 : 0;
 
     text number;
-    if (s) number += '-';
-    for (int place = p - 1; place >= 0; --place) number += digit_at(f, place);
+    if (sign_width) number += '-';
+    for (int place = whole_digits - 1; place >= 0; --place) number += digit_at(f, place);
     text fraction;
     if (field.point) fraction += '.';
-    for (int place = -1; place >= -d; --place) fraction += digit_at(f, place);
+    for (int place = -1; place >= -decimals; --place) fraction += digit_at(f, place);
 
-    int free = field.integer_places - p - s;
+    int free = field.integer_places - whole_digits - sign_width;
     text shown;
     if (free < 0) {
         // Too wide for the field: the whole number behind a percent sign.
         shown = "%" + number + fraction;
     } else {
-        bool zero = p == 0 && field.integer_places - s >= 1;
+        bool zero = whole_digits == 0 && field.integer_places - sign_width >= 1;
         shown = text(free - (zero ? 1 : 0), ' ') + number + (zero ? "0" : "") + fraction;
     }
     for (unsigned char c : shown) put_char(c);

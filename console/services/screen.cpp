@@ -126,7 +126,7 @@ void set_screen_mode(video_mode m) {
     machine& hw = *the_machine;
     hw.mode = m;
     std::memset(hw.frame_buffer, 0, sizeof hw.frame_buffer);
-    std::memset(hw.planes, 0, sizeof hw.planes);
+    std::memset(hw.mode12_pixels, 0, sizeof hw.mode12_pixels);
     blank_text_cells(hw);
     load_default_palette(hw, m);
     hw.dac_write_index = 0;
@@ -150,7 +150,7 @@ void clear_screen() {
     } else if (m.mode == video_mode::mode_13h) {
         std::memset(m.frame_buffer, 0, mode13_width * mode13_height);
     } else {
-        std::memset(m.planes, 0, sizeof m.planes);
+        std::memset(m.mode12_pixels, 0, sizeof m.mode12_pixels);
     }
     screen.cursor_row = 1;
     screen.cursor_column = 1;

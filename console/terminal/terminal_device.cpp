@@ -90,12 +90,13 @@ int terminal_output_descriptor() {
 
 // ---------------------------------------------------------------- giving back
 
-// The modes as they were, the main screen, standard output and error back.
-static void restore_terminal() {
+// The modes as they were, the main screen, standard output and error back,
+// written to output (the terminal).
+static void restore_terminal(int output) {
     if (!taken.exchange(false)) return;
     if (owner.kitty.load())
-        write_all(owner.output, kitty_delete_all, sizeof kitty_delete_all - 1, leave_patience_ms);
-    write_all(owner.output, leave_sequence, sizeof leave_sequence - 1, leave_patience_ms);
+        write_all(output, kitty_delete_all, sizeof kitty_delete_all - 1, leave_patience_ms);
+    write_all(output, leave_sequence, sizeof leave_sequence - 1, leave_patience_ms);
     tcsetattr(owner.input, TCSANOW, &owner.saved);
     if (owner.saved_stdout >= 0) dup2(owner.saved_stdout, 1);
     if (owner.saved_stderr >= 0) dup2(owner.saved_stderr, 2);
@@ -132,9 +133,14 @@ static void stop_signal(int) {
     errno = saved_errno;
 }
 
-// A crash still gives the terminal back, then ends as the signal would.
+// A crash still gives the terminal back, then ends as the signal would. The
+// display thread may be drawing meanwhile: its writes from here on go to
+// /dev/null, so that the giving back is the last the terminal gets.
 static void fatal_signal(int signal) {
-    restore_terminal();
+    int output = owner.output >= 0 ? dup(owner.output) : -1;
+    int nowhere = open("/dev/null", O_WRONLY);
+    if (output >= 0 && nowhere >= 0) dup2(nowhere, owner.output);
+    restore_terminal(output >= 0 ? output : owner.output);
     std::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -163,7 +169,7 @@ void give_terminal_back(const std::string& captured) {
     if (!taken.load()) return;
     std::fflush(stdout);
     std::fflush(stderr);
-    restore_terminal();
+    restore_terminal(owner.output);
     // The terminal's own keys work again, and this program is ending: its quit
     // key (Ctrl-\\) typed now finds nothing to quit, and Ctrl-Z stops as usual.
     std::signal(SIGQUIT, SIG_IGN);

@@ -18,9 +18,10 @@ constexpr char ctrl_backslash = 0x1C;       // the terminal's quit key stands fo
 constexpr size_t longest_sequence = 64;     // longer unfinished sequences are garbage
 constexpr size_t longest_answer = 4096;     // and longer unfinished graphics answers
 
-static void named(std::vector<terminal_input>& out, const std::string& name) {
+// The PC's key in a form, as the table gives it.
+static void pressed(std::vector<terminal_input>& out, pc_key k, int form) {
     key_entry key;
-    if (key_of_name(name, &key)) out.push_back({input_kind::key, key});
+    if (press_of(k, form, &key) == key_press::key) out.push_back({input_kind::key, key});
 }
 
 static void nothing(std::vector<terminal_input>& out) {
@@ -28,29 +29,34 @@ static void nothing(std::vector<terminal_input>& out) {
 }
 
 // xterm's modifier parameter: 1 plus 1 for Shift, 2 for Alt, 4 for Ctrl.
-struct modifiers {
-    bool alt, ctrl;
-};
-static modifiers modifiers_of(int parameter) {
+static int form_of(int parameter) {
     int bits = parameter > 1 ? parameter - 1 : 0;
-    return {(bits & 2) != 0, (bits & 4) != 0};
-}
-
-// A cursor or editing key with its modifiers: the Ctrl form where the PC has
-// one, else the plain key; Alt forms yield nothing, as in the window.
-static void editing_key(std::vector<terminal_input>& out, const std::string& name, modifiers mods) {
-    key_entry key;
-    if (mods.alt) return nothing(out);
-    if (mods.ctrl && key_of_name("Ctrl-" + name, &key))
-        return out.push_back({input_kind::key, key});
-    named(out, name);
-}
-
-static void function_key(std::vector<terminal_input>& out, int number) {
-    named(out, "F" + std::to_string(number));
+    return key_form((bits & 1) != 0, (bits & 4) != 0, (bits & 2) != 0);
 }
 
 // ---------------------------------------------------------------- sequences
+
+// The keys of CSI number ~, by number.
+static const struct {
+    int number;
+    pc_key key;
+} tilde_keys[] = {
+    {1, pc_key::home},    {2, pc_key::insert},    {3, pc_key::del},  {4, pc_key::end},
+    {5, pc_key::page_up}, {6, pc_key::page_down}, {7, pc_key::home}, {8, pc_key::end},
+    {11, pc_key::f1},     {12, pc_key::f2},       {13, pc_key::f3},  {14, pc_key::f4},
+    {15, pc_key::f5},     {17, pc_key::f6},       {18, pc_key::f7},  {19, pc_key::f8},
+    {20, pc_key::f9},     {21, pc_key::f10},      {23, pc_key::f11}, {24, pc_key::f12},
+};
+
+// The keys of CSI and SS3 final bytes.
+static const struct {
+    char final;
+    pc_key key;
+} final_keys[] = {
+    {'A', pc_key::up},   {'B', pc_key::down}, {'C', pc_key::right}, {'D', pc_key::left},
+    {'H', pc_key::home}, {'F', pc_key::end},  {'P', pc_key::f1},    {'Q', pc_key::f2},
+    {'R', pc_key::f3},   {'S', pc_key::f4},
+};
 
 // CSI parameters and final byte; private sequences (answers to queries) are skipped.
 static void csi_key(std::vector<terminal_input>& out, const std::string& body, char final) {
@@ -62,75 +68,50 @@ static void csi_key(std::vector<terminal_input>& out, const std::string& body, c
         else if (c >= '0' && c <= '9' && parameters.back() < 1000)
             parameters.back() = parameters.back() * 10 + (c - '0');
     }
-    modifiers mods = modifiers_of(parameters.size() > 1 ? parameters[1] : 0);
-    switch (final) {
-    case 'A': return editing_key(out, "Up", mods);
-    case 'B': return editing_key(out, "Down", mods);
-    case 'C': return editing_key(out, "Right", mods);
-    case 'D': return editing_key(out, "Left", mods);
-    case 'H': return editing_key(out, "Home", mods);
-    case 'F': return editing_key(out, "End", mods);
-    case 'P': return function_key(out, 1);
-    case 'Q': return function_key(out, 2);
-    case 'R': return function_key(out, 3);
-    case 'S': return function_key(out, 4);
-    case 'Z': return named(out, "Shift-Tab");
-    case '~': break;
-    default: return;
+    int form = form_of(parameters.size() > 1 ? parameters[1] : 0);
+    if (final == 'Z') return pressed(out, pc_key::tab, shift_key_form);
+    // rxvt's ^ after the number is Ctrl.
+    if (final == '^') form = ctrl_key_form;
+    if (final == '~' || final == '^') {
+        for (auto& t : tilde_keys)
+            if (t.number == parameters[0]) return pressed(out, t.key, form);
+        return;
     }
-    switch (parameters[0]) {
-    case 1:
-    case 7: return editing_key(out, "Home", mods);
-    case 2: return editing_key(out, "Ins", mods);
-    case 3: return editing_key(out, "Del", mods);
-    case 4:
-    case 8: return editing_key(out, "End", mods);
-    case 5: return editing_key(out, "PgUp", mods);
-    case 6: return editing_key(out, "PgDn", mods);
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15: return function_key(out, parameters[0] - 10);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21: return function_key(out, parameters[0] - 11);
-    case 23:
-    case 24: return function_key(out, parameters[0] - 12);
-    default: return;
-    }
+    for (auto& f : final_keys)
+        if (f.final == final) return pressed(out, f.key, form);
 }
 
 static void ss3_key(std::vector<terminal_input>& out, char c) {
-    switch (c) {
-    case 'A': return named(out, "Up");
-    case 'B': return named(out, "Down");
-    case 'C': return named(out, "Right");
-    case 'D': return named(out, "Left");
-    case 'H': return named(out, "Home");
-    case 'F': return named(out, "End");
-    case 'M': return named(out, "Enter");
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S': return function_key(out, c - 'P' + 1);
-    default: return;
-    }
+    int form = plain_key_form;
+    if (c == 'M') return pressed(out, pc_key::enter, form);
+    // rxvt's Ctrl with the arrows: ESC O a to d.
+    if (c >= 'a' && c <= 'd') c = static_cast<char>(c - 'a' + 'A'), form = ctrl_key_form;
+    for (auto& f : final_keys)
+        if (f.final == c) return pressed(out, f.key, form);
 }
 
 // A control byte alone.
 static void control_key(std::vector<terminal_input>& out, char c) {
     switch (c) {
-    case '\r': return named(out, "Enter");
-    case '\t': return named(out, "Tab");
+    case 0: return pressed(out, pc_key::space, ctrl_key_form); // Ctrl-Space
+    case '\r': return pressed(out, pc_key::enter, plain_key_form);
+    case '\t': return pressed(out, pc_key::tab, plain_key_form);
     case 0x08:
-    case 0x7F: return named(out, "Backspace");
-    case ctrl_backslash: return named(out, "Ctrl-Break");
+    case 0x7F: return pressed(out, pc_key::backspace, plain_key_form);
+    case ctrl_backslash: return pressed(out, pc_key::pause, ctrl_key_form);
     default: break;
     }
-    if (c >= 1 && c <= 26) named(out, std::string("Ctrl-") + static_cast<char>('A' + c - 1));
+    if (c >= 1 && c <= 26) pressed(out, letter_key(c - 1), ctrl_key_form);
+}
+
+// ESC before a character: Alt and that key.
+static void alt_key(std::vector<terminal_input>& out, char c) {
+    if (c == '\t')
+        return pressed(out, pc_key::tab, shift_key_form); // the Linux console's Shift-Tab
+    char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper >= 'A' && upper <= 'Z') return pressed(out, letter_key(upper - 'A'), alt_key_form);
+    if (c >= '0' && c <= '9') return pressed(out, digit_key(c - '0'), alt_key_form);
+    nothing(out);
 }
 
 // The bytes a UTF-8 character takes, from its lead byte; 1 for a stray byte.
@@ -164,7 +145,8 @@ static size_t decode_one(key_reader& reader, size_t at, std::vector<terminal_inp
             if (left >= 3 && s[at + 2] == '[') {
                 if (left < 4) return 0;
                 char f = s[at + 3];
-                if (f >= 'A' && f <= 'E') function_key(out, f - 'A' + 1);
+                if (f >= 'A' && f <= 'E')
+                    pressed(out, function_key_of(f - 'A' + 1), plain_key_form);
                 return 4;
             }
             // Its end is looked for within its first longest_sequence bytes
@@ -209,14 +191,10 @@ static size_t decode_one(key_reader& reader, size_t at, std::vector<terminal_inp
             return 2;
         }
         if (next == esc) {
-            named(out, "Esc");
+            pressed(out, pc_key::esc, plain_key_form);
             return 1;
         }
-        char upper = next >= 'a' && next <= 'z' ? static_cast<char>(next - 'a' + 'A') : next;
-        if (upper >= 'A' && upper <= 'Z')
-            named(out, std::string("Alt-") + upper);
-        else
-            nothing(out);
+        alt_key(out, next);
         return 2;
     }
     if (b < 0x20 || b == 0x7F) {
@@ -291,8 +269,8 @@ void end_pending_escape(key_reader& reader, std::vector<terminal_input>& out) {
     // a sequence that never came); anything longer is a sequence cut short,
     // or half a UTF-8 character: dropped.
     const std::string& p = reader.pending;
-    if (p.size() == 1 && p[0] == esc) named(out, "Esc");
-    if (p.size() == 2 && p[0] == esc && p[1] == 'O') named(out, "Alt-O");
+    if (p.size() == 1 && p[0] == esc) pressed(out, pc_key::esc, plain_key_form);
+    if (p.size() == 2 && p[0] == esc && p[1] == 'O') pressed(out, pc_key::letter_o, alt_key_form);
     reader.pending.clear();
 }
 

@@ -1,6 +1,6 @@
-// Keys from a terminal in raw mode: the bytes it sends turned into PC keys
-// through the shared table of key names, so that the terminal gives the same
-// key texts as the window and the driver.
+// Keys from a terminal in raw mode: the bytes it sends turned into the PC's
+// keys, whose forms come from the PC's table (pc.h), as the window's and the
+// page's do.
 #pragma once
 
 #include <cstddef>

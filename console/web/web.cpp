@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "coin_icon.h"
 #include "display_loop.h"
 #include "gif_recording.h"
 #include "palette.h"
+#include "picture_layout.h"
 #include "render.h"
 #include "web_keys.h"
-#include "window_geometry.h"
-#include "window_icon.h"
 
 struct page_display {
     machine* m = nullptr;
@@ -159,7 +159,7 @@ EMSCRIPTEN_KEEPALIVE char* web_key_name(int which) {
 }
 
 // A key press: 0 a key the page leaves to the browser, 1 taken, 2 the full
-// screen, 3 the screenshot.
+// screen, 3 the screenshot, 4 the keyboard to the page's controls.
 EMSCRIPTEN_KEEPALIVE int web_key_down(int shift, int ctrl, int alt) {
     if (!page.m || page.m->power_off.load()) return 0;
     key_entry entry{};
@@ -175,6 +175,8 @@ EMSCRIPTEN_KEEPALIVE int web_key_down(int shift, int ctrl, int alt) {
     case page_press::full_screen: return 2;
     case page_press::screenshot: return 3;
     case page_press::power_off: switch_off(*page.m); return 1;
+    case page_press::browser: return 0;
+    case page_press::leave_screen: return 4;
     }
     return 1;
 }

@@ -1,5 +1,6 @@
-// Browser keys to PC keys: the same rules as the window's (window_keys.cpp),
-// read from the browser's key names instead of SDL's.
+// Browser keys to PC keys: the browser's names for the keys onto the PC's
+// keys, whose forms come from the PC's table (pc.h); characters from the
+// layout's KeyboardEvent.key.
 #include "web_keys.h"
 
 #include "code_page.h"
@@ -7,23 +8,57 @@
 
 // ---------------------------------------------------------------- tables
 
-// The cursor keys, in the separate block and on the keypad. ctrl_scan 0: the
-// Ctrl form yields nothing.
-struct cursor_key {
-    const char *block, *pad;
-    uint8_t scan, ctrl_scan;
+// The PC's keys by their place (KeyboardEvent.code); the letters go by the
+// layout's letter first (letter_of), the keypad by keypad_keys.
+static const struct {
+    const char* host;
+    pc_key key;
+} placed_keys[] = {
+    {"Escape", pc_key::esc},
+    {"Minus", pc_key::minus},
+    {"Equal", pc_key::equals},
+    {"Backspace", pc_key::backspace},
+    {"Tab", pc_key::tab},
+    {"BracketLeft", pc_key::left_bracket},
+    {"BracketRight", pc_key::right_bracket},
+    {"Enter", pc_key::enter},
+    {"NumpadEnter", pc_key::enter},
+    {"Semicolon", pc_key::semicolon},
+    {"Quote", pc_key::apostrophe},
+    {"Backquote", pc_key::grave},
+    {"Backslash", pc_key::backslash},
+    {"Comma", pc_key::comma},
+    {"Period", pc_key::period},
+    {"Slash", pc_key::slash},
+    {"Space", pc_key::space},
+    {"IntlBackslash", pc_key::key_102},
+    {"Home", pc_key::home},
+    {"ArrowUp", pc_key::up},
+    {"PageUp", pc_key::page_up},
+    {"ArrowLeft", pc_key::left},
+    {"ArrowRight", pc_key::right},
+    {"End", pc_key::end},
+    {"ArrowDown", pc_key::down},
+    {"PageDown", pc_key::page_down},
+    {"Insert", pc_key::insert},
+    {"Delete", pc_key::del},
+    {"NumpadDivide", pc_key::keypad_divide},
+    {"NumpadMultiply", pc_key::keypad_multiply},
+    {"NumpadSubtract", pc_key::keypad_minus},
+    {"NumpadAdd", pc_key::keypad_plus},
+    {"Pause", pc_key::pause},
+    {"ScrollLock", pc_key::pause},
 };
-static const cursor_key cursor_keys[] = {
-    {"Home", "Numpad7", scan_home, scan_ctrl_home},
-    {"ArrowUp", "Numpad8", scan_up, 0},
-    {"PageUp", "Numpad9", scan_page_up, 0},
-    {"ArrowLeft", "Numpad4", scan_left, scan_ctrl_left},
-    {"ArrowRight", "Numpad6", scan_right, scan_ctrl_right},
-    {"End", "Numpad1", scan_end, scan_ctrl_end},
-    {"ArrowDown", "Numpad2", scan_down, 0},
-    {"PageDown", "Numpad3", scan_page_down, scan_ctrl_page_down},
-    {"Insert", "Numpad0", scan_insert, 0},
-    {"Delete", "NumpadDecimal", scan_delete, 0},
+
+// The keypad's keys that are cursor keys without NumLock.
+static const struct {
+    const char* pad;
+    pc_key key;
+} keypad_keys[] = {
+    {"Numpad7", pc_key::home},   {"Numpad8", pc_key::up},        {"Numpad9", pc_key::page_up},
+    {"Numpad4", pc_key::left},   {"Numpad5", pc_key::keypad_5},  {"Numpad6", pc_key::right},
+    {"Numpad1", pc_key::end},    {"Numpad2", pc_key::down},      {"Numpad3", pc_key::page_down},
+    {"Numpad0", pc_key::insert}, {"NumpadDecimal", pc_key::del},
 };
 
 static const char* const modifier_codes[] = {
@@ -40,19 +75,6 @@ void forget_page_alt_code() {
 }
 
 // ---------------------------------------------------------------- reading names
-
-static key_entry code_key(uint8_t ascii, uint8_t scan) {
-    return {key_kind::code, ascii, scan};
-}
-
-static page_press gives(key_entry* entry, key_entry key) {
-    *entry = key;
-    return page_press::key;
-}
-
-static page_press gives_nothing(key_entry* entry) {
-    return gives(entry, {key_kind::nothing, 0, 0});
-}
 
 // The number after prefix in code ("F5" with "F": 5), -1 when it is not that.
 static int numbered(const std::string& code, const char* prefix) {
@@ -84,91 +106,86 @@ static int letter_of(const page_key& k) {
     return -1;
 }
 
-struct modifier_keys {
-    bool shift, ctrl, alt;
-    int form() const { return key_form(shift, ctrl, alt); }
-};
-
-// A key that types a character, and what its Ctrl and Alt forms give.
-static page_press character_key(const page_key& k, modifier_keys mods, key_entry* entry) {
-    long c = typed_character(k.key);
-    if (c < 0) return page_press::no_key;
-    if (k.code == "Space" && (mods.alt || mods.ctrl))
-        return gives(entry, code_key(' ', scan_space));
+// The PC's key at the press's place; false for a key the PC lacks.
+static bool pc_key_of(const page_key& k, pc_key* key) {
+    for (auto& p : keypad_keys)
+        if (k.code == p.pad) return *key = p.key, true;
     int letter = letter_of(k);
-    if (mods.alt) {
-        if (letter >= 0) return gives(entry, code_key(0, letter_scan[letter]));
-        return gives(entry, alt_digit_key(numbered(k.code, "Digit")));
+    if (letter >= 0) return *key = letter_key(letter), true;
+    int digit = numbered(k.code, "Digit");
+    if (digit >= 0 && digit <= 9) return *key = digit_key(digit), true;
+    int f = numbered(k.code, "F");
+    if (f >= 1 && f <= 12) return *key = function_key_of(f), true;
+    for (auto& p : placed_keys)
+        if (k.code == p.host) return *key = p.key, true;
+    return false;
+}
+
+// The character the layout types, in code page 437.
+static page_press typed(const page_key& k, key_entry* entry) {
+    long c = typed_character(k.key);
+    int b = c < 0 ? -1 : unicode_to_cp437(static_cast<char32_t>(c));
+    if (b <= 0) return page_press::no_key; // a key with no character, or one the code page lacks
+    *entry = key_of_character(static_cast<uint8_t>(b));
+    return page_press::key;
+}
+
+static page_press outcome_of(key_press p, const page_key& k, key_entry* entry) {
+    switch (p) {
+    case key_press::key: return page_press::key;
+    case key_press::host_text: return typed(k, entry);
+    default: return page_press::no_key;
     }
-    if (mods.ctrl) {
-        if (letter >= 0)
-            return gives(entry, code_key(static_cast<uint8_t>(letter + 1), letter_scan[letter]));
-        return gives_nothing(entry);
+}
+
+// The keys the browser keeps, which no program here needs: zoom (Ctrl with
+// +, - and 0), history (Alt-Left, Alt-Right), reload (F5, Shift-F5, Ctrl-R),
+// full screen (F11) and the developer's tools (F12); their other forms stay
+// the PC's.
+static bool browsers_key(const page_key& k) {
+    static const char* const zoom[] = {"Equal",     "Minus",          "Digit0",
+                                       "NumpadAdd", "NumpadSubtract", "Numpad0"};
+    const std::string& s = k.code;
+    if (k.ctrl && !k.alt) {
+        for (const char* z : zoom)
+            if (s == z) return true;
+        if (letter_of(k) == 'R' - 'A') return true;
     }
-    int b = unicode_to_cp437(static_cast<char32_t>(c));
-    if (b <= 0) return page_press::no_key; // a character the code page lacks
-    return gives(entry, key_of_character(static_cast<uint8_t>(b)));
+    if (k.alt && !k.ctrl && (s == "ArrowLeft" || s == "ArrowRight")) return true;
+    bool plain = !k.shift && !k.ctrl && !k.alt;
+    return (s == "F5" && !k.ctrl && !k.alt) || (plain && (s == "F11" || s == "F12"));
 }
 
 // ---------------------------------------------------------------- presses
 
 page_press map_page_press(const page_key& k, key_entry* entry) {
-    modifier_keys mods{k.shift, k.ctrl, k.alt};
     const std::string& s = k.code;
     for (const char* m : modifier_codes)
         if (s == m) return page_press::no_key;
 
     bool enter = s == "Enter" || s == "NumpadEnter";
-    if (enter && mods.alt) return page_press::full_screen;
+    if (enter && k.alt) return page_press::full_screen;
     if (s == "PrintScreen") return page_press::screenshot;
-    if (s == "KeyQ" && mods.ctrl && mods.alt) return page_press::power_off;
-
-    int f = numbered(s, "F");
-    if (f >= 1 && f <= 12) return gives(entry, function_key(f, mods.form()));
-
-    if (enter) return gives(entry, code_key(mods.ctrl ? ctrl_char('J') : char_enter, scan_enter));
-    if (s == "Escape") {
-        if (mods.alt) return gives_nothing(entry);
-        return gives(entry, code_key(char_esc, scan_esc));
-    }
-    if (s == "Backspace") {
-        if (mods.alt) return gives_nothing(entry);
-        return gives(entry, code_key(mods.ctrl ? 127 : char_backspace, scan_backspace));
-    }
-    if (s == "Tab") {
-        if (mods.alt || mods.ctrl) return gives_nothing(entry);
-        return gives(entry, code_key(mods.shift ? 0 : char_tab, scan_tab));
-    }
-    if (s == "Pause" || s == "ScrollLock") {
-        if (mods.ctrl) return gives(entry, {key_kind::ctrl_break, 0, 0});
-        return page_press::no_key;
-    }
-    if (s == "NumpadDivide" || s == "NumpadMultiply" || s == "NumpadSubtract" || s == "NumpadAdd") {
-        if (mods.alt || mods.ctrl) return gives_nothing(entry);
-        return character_key(k, mods, entry);
-    }
+    if (s == "F5" && (k.ctrl || k.alt)) return page_press::screenshot;
+    if (browsers_key(k)) return page_press::browser;
+    if (s == "F6" && !k.shift && !k.ctrl && !k.alt) return page_press::leave_screen;
+    if (s == "KeyQ" && k.ctrl && k.alt) return page_press::power_off;
 
     int pad_digit = numbered(s, "Numpad");
-    if (mods.alt && pad_digit >= 0 && pad_digit <= 9) {
+    if (k.alt && pad_digit >= 0 && pad_digit <= 9) {
         add_alt_keypad_digit(alt_code, pad_digit);
         return page_press::no_key;
     }
     // NumLock and Shift turn the keypad between digits and cursor keys; the
     // browser's key says which it is.
-    bool numeric = typed_character(k.key) >= 0;
-    if (s == "Numpad5") {
-        if (numeric && !mods.alt && !mods.ctrl) return character_key(k, mods, entry);
-        return gives_nothing(entry);
-    }
-    for (const cursor_key& c : cursor_keys) {
-        if (s != c.block && s != c.pad) continue;
-        if (s == c.pad && numeric && !mods.alt && !mods.ctrl) return character_key(k, mods, entry);
-        if (mods.alt) return gives_nothing(entry);
-        if (mods.ctrl)
-            return c.ctrl_scan ? gives(entry, code_key(0, c.ctrl_scan)) : gives_nothing(entry);
-        return gives(entry, code_key(0, c.scan));
-    }
-    return character_key(k, mods, entry);
+    bool on_pad = (pad_digit >= 0 && pad_digit <= 9) || s == "NumpadDecimal";
+    if (on_pad && typed_character(k.key) >= 0 && !k.alt && !k.ctrl) return typed(k, entry);
+
+    int form = key_form(k.shift, k.ctrl, k.alt);
+    pc_key key;
+    if (pc_key_of(k, &key)) return outcome_of(press_of(key, form, entry), k, entry);
+    if (typed_character(k.key) < 0) return page_press::no_key;
+    return outcome_of(unplaced_press(form, entry), k, entry);
 }
 
 bool map_page_release(const std::string& code, key_entry* entry) {

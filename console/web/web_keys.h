@@ -15,11 +15,13 @@ struct page_key {
 };
 
 enum class page_press {
-    key,         // *entry is the key (it may be key_kind::nothing)
-    no_key,      // a modifier alone, a digit of an Alt-keypad code, a key the PC lacks
-    full_screen, // Alt-Enter: the page's, no program sees it
-    screenshot,  // Print Screen
-    power_off,   // Ctrl-Alt-Q
+    key,          // *entry is the key (it may be key_kind::nothing)
+    no_key,       // a modifier alone, a digit of an Alt-keypad code, a key the PC lacks
+    full_screen,  // Alt-Enter: the page's, no program sees it
+    screenshot,   // Print Screen, and Ctrl-F5 and Alt-F5 as in the window
+    power_off,    // Ctrl-Alt-Q
+    browser,      // the browser's own: zoom, history, reload, full screen, its tools
+    leave_screen, // F6: the keyboard goes to the page's controls
 };
 
 page_press map_page_press(const page_key& k, key_entry* entry);

@@ -17,12 +17,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "coin_icon.h"
 #include "display_loop.h"
+#include "picture_layout.h"
 #include "screen_snapshot.h"
 #include "window.h"
 #include "window_files.h"
-#include "window_geometry.h"
-#include "window_icon.h"
 #include "window_keys.h"
 #include "window_picture.h"
 #include "window_recording.h"

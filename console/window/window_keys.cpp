@@ -1,5 +1,5 @@
-// Host keys to PC keys: scan codes of the keys without a character and of the
-// Ctrl and Alt forms, character codes from the host's text input.
+// Host keys to PC keys: SDL's names for the keys onto the PC's keys, whose
+// forms come from the PC's table (pc.h); characters from the host's text input.
 #include "window_keys.h"
 
 #include <string>
@@ -9,23 +9,63 @@
 
 // ---------------------------------------------------------------- tables
 
-// The cursor keys, in the separate block and on the keypad. ctrl_scan 0: the
-// Ctrl form yields nothing.
-struct cursor_key {
-    SDL_Scancode block, pad;
-    uint8_t scan, ctrl_scan;
+// The PC's keys by their place (SDL's scan code); the letters go by the
+// layout's letter first (letter_of), the keypad by keypad_keys.
+static const struct {
+    SDL_Scancode host;
+    pc_key key;
+} placed_keys[] = {
+    {SDL_SCANCODE_ESCAPE, pc_key::esc},
+    {SDL_SCANCODE_MINUS, pc_key::minus},
+    {SDL_SCANCODE_EQUALS, pc_key::equals},
+    {SDL_SCANCODE_BACKSPACE, pc_key::backspace},
+    {SDL_SCANCODE_TAB, pc_key::tab},
+    {SDL_SCANCODE_LEFTBRACKET, pc_key::left_bracket},
+    {SDL_SCANCODE_RIGHTBRACKET, pc_key::right_bracket},
+    {SDL_SCANCODE_RETURN, pc_key::enter},
+    {SDL_SCANCODE_RETURN2, pc_key::enter},
+    {SDL_SCANCODE_KP_ENTER, pc_key::enter},
+    {SDL_SCANCODE_SEMICOLON, pc_key::semicolon},
+    {SDL_SCANCODE_APOSTROPHE, pc_key::apostrophe},
+    {SDL_SCANCODE_GRAVE, pc_key::grave},
+    {SDL_SCANCODE_BACKSLASH, pc_key::backslash},
+    {SDL_SCANCODE_NONUSHASH, pc_key::backslash},
+    {SDL_SCANCODE_COMMA, pc_key::comma},
+    {SDL_SCANCODE_PERIOD, pc_key::period},
+    {SDL_SCANCODE_SLASH, pc_key::slash},
+    {SDL_SCANCODE_SPACE, pc_key::space},
+    {SDL_SCANCODE_NONUSBACKSLASH, pc_key::key_102},
+    {SDL_SCANCODE_F11, pc_key::f11},
+    {SDL_SCANCODE_F12, pc_key::f12},
+    {SDL_SCANCODE_HOME, pc_key::home},
+    {SDL_SCANCODE_UP, pc_key::up},
+    {SDL_SCANCODE_PAGEUP, pc_key::page_up},
+    {SDL_SCANCODE_LEFT, pc_key::left},
+    {SDL_SCANCODE_RIGHT, pc_key::right},
+    {SDL_SCANCODE_END, pc_key::end},
+    {SDL_SCANCODE_DOWN, pc_key::down},
+    {SDL_SCANCODE_PAGEDOWN, pc_key::page_down},
+    {SDL_SCANCODE_INSERT, pc_key::insert},
+    {SDL_SCANCODE_DELETE, pc_key::del},
+    {SDL_SCANCODE_KP_DIVIDE, pc_key::keypad_divide},
+    {SDL_SCANCODE_KP_MULTIPLY, pc_key::keypad_multiply},
+    {SDL_SCANCODE_KP_MINUS, pc_key::keypad_minus},
+    {SDL_SCANCODE_KP_PLUS, pc_key::keypad_plus},
+    {SDL_SCANCODE_PAUSE, pc_key::pause},
+    {SDL_SCANCODE_SCROLLLOCK, pc_key::pause},
 };
-static const cursor_key cursor_keys[] = {
-    {SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7, scan_home, scan_ctrl_home},
-    {SDL_SCANCODE_UP, SDL_SCANCODE_KP_8, scan_up, 0},
-    {SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9, scan_page_up, 0},
-    {SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4, scan_left, scan_ctrl_left},
-    {SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6, scan_right, scan_ctrl_right},
-    {SDL_SCANCODE_END, SDL_SCANCODE_KP_1, scan_end, scan_ctrl_end},
-    {SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2, scan_down, 0},
-    {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3, scan_page_down, scan_ctrl_page_down},
-    {SDL_SCANCODE_INSERT, SDL_SCANCODE_KP_0, scan_insert, 0},
-    {SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD, scan_delete, 0},
+
+// The keypad's keys that are cursor keys without NumLock.
+static const struct {
+    SDL_Scancode pad;
+    pc_key key;
+} keypad_keys[] = {
+    {SDL_SCANCODE_KP_7, pc_key::home},      {SDL_SCANCODE_KP_8, pc_key::up},
+    {SDL_SCANCODE_KP_9, pc_key::page_up},   {SDL_SCANCODE_KP_4, pc_key::left},
+    {SDL_SCANCODE_KP_5, pc_key::keypad_5},  {SDL_SCANCODE_KP_6, pc_key::right},
+    {SDL_SCANCODE_KP_1, pc_key::end},       {SDL_SCANCODE_KP_2, pc_key::down},
+    {SDL_SCANCODE_KP_3, pc_key::page_down}, {SDL_SCANCODE_KP_0, pc_key::insert},
+    {SDL_SCANCODE_KP_PERIOD, pc_key::del},
 };
 
 // ---------------------------------------------------------------- state
@@ -38,25 +78,6 @@ void forget_alt_code() {
 }
 
 // ---------------------------------------------------------------- presses
-
-static key_entry code_key(uint8_t ascii, uint8_t scan) {
-    return {key_kind::code, ascii, scan};
-}
-
-static press_outcome gives(key_entry* entry, key_entry key) {
-    *entry = key;
-    return press_outcome::key;
-}
-
-static press_outcome gives_nothing(key_entry* entry) {
-    return gives(entry, {key_kind::nothing, 0, 0});
-}
-
-// AltGr comes as its own modifier (KMOD_MODE), not as Alt: it types characters.
-struct modifier_keys {
-    bool shift, ctrl, alt;
-    int form() const { return key_form(shift, ctrl, alt); }
-};
 
 // The letter a key stands for on the host's layout, 0 to 25; the key's place
 // where the layout has no Latin letters; -1 for no letter.
@@ -86,86 +107,50 @@ static bool modifier_alone(SDL_Scancode s) {
            s == SDL_SCANCODE_NUMLOCKCLEAR || s == SDL_SCANCODE_MODE;
 }
 
-// Keys the text input types, and what their Ctrl and Alt forms give.
-static press_outcome character_key(const SDL_Keysym& key, modifier_keys mods, key_entry* entry) {
-    bool types = (key.sym >= ' ' && key.sym < SDLK_SCANCODE_MASK) ||
-                 (key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_SLASH) ||
-                 key.scancode == SDL_SCANCODE_NONUSBACKSLASH;
-    if (!types) return press_outcome::no_key;
-    if (key.scancode == SDL_SCANCODE_SPACE && (mods.alt || mods.ctrl))
-        return gives(entry, code_key(' ', scan_space));
+static press_outcome outcome_of(key_press p) {
+    switch (p) {
+    case key_press::key: return press_outcome::key;
+    case key_press::host_text: return press_outcome::text_follows;
+    default: return press_outcome::no_key;
+    }
+}
+
+// The PC's key at the press's place; false for a key the PC lacks.
+static bool pc_key_of(const SDL_Keysym& key, pc_key* k) {
+    SDL_Scancode s = key.scancode;
+    for (auto& p : keypad_keys)
+        if (s == p.pad) return *k = p.key, true;
     int letter = letter_of(key);
-    if (mods.alt) {
-        if (letter >= 0) return gives(entry, code_key(0, letter_scan[letter]));
-        return gives(entry, alt_digit_key(row_digit(key.scancode)));
-    }
-    if (mods.ctrl) {
-        if (letter >= 0)
-            return gives(entry, code_key(static_cast<uint8_t>(letter + 1), letter_scan[letter]));
-        return gives_nothing(entry);
-    }
-    return press_outcome::text_follows;
+    if (letter >= 0) return *k = letter_key(letter), true;
+    if (row_digit(s) >= 0) return *k = digit_key(row_digit(s)), true;
+    if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F10)
+        return *k = function_key_of(s - SDL_SCANCODE_F1 + 1), true;
+    for (auto& p : placed_keys)
+        if (s == p.host) return *k = p.key, true;
+    return false;
 }
 
 press_outcome map_key_press(const SDL_Keysym& key, key_entry* entry) {
-    modifier_keys mods{(key.mod & KMOD_SHIFT) != 0, (key.mod & KMOD_CTRL) != 0,
-                       (key.mod & KMOD_ALT) != 0};
+    bool shift = (key.mod & KMOD_SHIFT) != 0, ctrl = (key.mod & KMOD_CTRL) != 0,
+         alt = (key.mod & KMOD_ALT) != 0; // AltGr comes as KMOD_MODE: it types characters
     SDL_Scancode s = key.scancode;
     if (modifier_alone(s)) return press_outcome::no_key;
 
-    if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F10)
-        return gives(entry, function_key(s - SDL_SCANCODE_F1 + 1, mods.form()));
-    if (s == SDL_SCANCODE_F11 || s == SDL_SCANCODE_F12)
-        return gives(entry, function_key(s - SDL_SCANCODE_F11 + 11, mods.form()));
-
-    switch (s) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_RETURN2:
-    case SDL_SCANCODE_KP_ENTER:
-        if (mods.alt) return gives_nothing(entry);
-        return gives(entry, code_key(mods.ctrl ? ctrl_char('J') : char_enter, scan_enter));
-    case SDL_SCANCODE_ESCAPE:
-        if (mods.alt) return gives_nothing(entry);
-        return gives(entry, code_key(char_esc, scan_esc));
-    case SDL_SCANCODE_BACKSPACE:
-        if (mods.alt) return gives_nothing(entry);
-        return gives(entry, code_key(mods.ctrl ? 127 : char_backspace, scan_backspace));
-    case SDL_SCANCODE_TAB:
-        if (mods.alt || mods.ctrl) return gives_nothing(entry);
-        return gives(entry, code_key(mods.shift ? 0 : char_tab, scan_tab));
-    case SDL_SCANCODE_PAUSE:
-    case SDL_SCANCODE_SCROLLLOCK:
-        if (mods.ctrl) return gives(entry, {key_kind::ctrl_break, 0, 0});
-        return press_outcome::no_key;
-    case SDL_SCANCODE_KP_DIVIDE:
-    case SDL_SCANCODE_KP_MULTIPLY:
-    case SDL_SCANCODE_KP_MINUS:
-    case SDL_SCANCODE_KP_PLUS:
-        if (mods.alt || mods.ctrl) return gives_nothing(entry);
-        return press_outcome::text_follows;
-    default: break;
-    }
-
     int pad_digit = keypad_digit(s);
-    if (mods.alt && pad_digit >= 0) {
+    if (alt && pad_digit >= 0) {
         add_alt_keypad_digit(alt_code, pad_digit);
         return press_outcome::no_key;
     }
     // NumLock and Shift each turn the keypad between digits and cursor keys.
-    bool numeric = ((key.mod & KMOD_NUM) != 0) != mods.shift;
-    if (s == SDL_SCANCODE_KP_5) {
-        if (numeric && !mods.alt && !mods.ctrl) return press_outcome::text_follows;
-        return gives_nothing(entry);
-    }
-    for (const cursor_key& c : cursor_keys) {
-        if (s != c.block && s != c.pad) continue;
-        if (s == c.pad && numeric && !mods.alt && !mods.ctrl) return press_outcome::text_follows;
-        if (mods.alt) return gives_nothing(entry);
-        if (mods.ctrl)
-            return c.ctrl_scan ? gives(entry, code_key(0, c.ctrl_scan)) : gives_nothing(entry);
-        return gives(entry, code_key(0, c.scan));
-    }
-    return character_key(key, mods, entry);
+    bool numeric = ((key.mod & KMOD_NUM) != 0) != shift;
+    bool on_pad = pad_digit >= 0 || s == SDL_SCANCODE_KP_PERIOD;
+    if (on_pad && numeric && !alt && !ctrl) return press_outcome::text_follows;
+
+    int form = key_form(shift, ctrl, alt);
+    pc_key k;
+    if (pc_key_of(key, &k)) return outcome_of(press_of(k, form, entry));
+    bool types = key.sym >= ' ' && key.sym < SDLK_SCANCODE_MASK;
+    return types ? outcome_of(unplaced_press(form, entry)) : press_outcome::no_key;
 }
 
 bool map_key_release(const SDL_Keysym& key, key_entry* entry) {
@@ -183,7 +168,7 @@ int map_text(const char* utf8, key_entry* entries, int capacity) {
         long c = next_utf8(s, &at);
         int b = c < 0 ? -1 : unicode_to_cp437(static_cast<char32_t>(c));
         if (b <= 0) continue;
-        entries[count++] = code_key(static_cast<uint8_t>(b), 0);
+        entries[count++] = key_of_character(static_cast<uint8_t>(b));
     }
     return count;
 }

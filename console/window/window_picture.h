@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "machine.h"
+#include "picture_layout.h"
 #include "render.h"
-#include "window_geometry.h"
 #include "window_note.h"
 #include "window_scaler.h"
 

@@ -63,12 +63,12 @@ TEST_F(rahvik, the_bar_grows_at_9_8_pixels_a_second_from_x_352) {
         int edge = static_cast<int>(std::nearbyint(elapsed * 9.8f + 352.0f));
         SCOPED_TRACE("elapsed " + std::to_string(elapsed) + ", edge " + std::to_string(edge));
         ASSERT_LE(edge, 548);
-        EXPECT_EQ(h.m->planes[410][edge], 12);
-        EXPECT_EQ(h.m->planes[402][edge], 12);
-        EXPECT_EQ(h.m->planes[418][edge], 12);
-        EXPECT_EQ(h.m->planes[410][edge + 1], edge + 1 <= 548 ? 0 : 11);
-        EXPECT_EQ(h.m->planes[419][edge], 11) << "the frame stays";
-        EXPECT_EQ(h.m->planes[410][351], 11);
+        EXPECT_EQ(h.m->mode12_pixels[410][edge], 12);
+        EXPECT_EQ(h.m->mode12_pixels[402][edge], 12);
+        EXPECT_EQ(h.m->mode12_pixels[418][edge], 12);
+        EXPECT_EQ(h.m->mode12_pixels[410][edge + 1], edge + 1 <= 548 ? 0 : 11);
+        EXPECT_EQ(h.m->mode12_pixels[419][edge], 11) << "the frame stays";
+        EXPECT_EQ(h.m->mode12_pixels[410][351], 11);
         ++passes;
         ASSERT_TRUE(h.tick());
         if (h.m->mode != video_mode::mode_12h) break;

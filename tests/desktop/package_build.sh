@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# package_build.sh BUILD_DIR PACKAGE_DIR
+# package_build.sh BUILD_DIR PACKAGE_DIR FRONT_END...
 # Builds the Debian package into PACKAGE_DIR and checks it: its fields, the
-# run-time dependencies found from the binaries, its exact file list, and
-# lintian without errors.
+# run-time dependencies found from the binaries, its exact file list (with a
+# module for each FRONT_END, console/front_ends.txt's names), and lintian
+# without errors.
 set -euo pipefail
 build=$1 out=$2
+shift 2
+front_ends=("$@")
+[ ${#front_ends[@]} -gt 0 ] || { echo "usage: $0 BUILD_DIR PACKAGE_DIR FRONT_END..." >&2; exit 2; }
 rm -rf "$out" && mkdir -p "$out"
 cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1
 debs=("$out"/kolikkari_*.deb)
@@ -25,7 +29,9 @@ done
 
 dpkg-deb -c "$deb" >"$out/contents"
 awk '{ print $6 }' "$out/contents" | sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort >"$out/files"
-sort >"$out/expected" <<'EOF2'
+{
+for name in "${front_ends[@]}"; do echo "/usr/libexec/kolikkari/kolikkari-$name.so"; done
+cat <<'EOF2'
 /usr
 /usr/games
 /usr/games/kolikkari-drive
@@ -33,8 +39,6 @@ sort >"$out/expected" <<'EOF2'
 /usr/games/tauluri
 /usr/libexec
 /usr/libexec/kolikkari
-/usr/libexec/kolikkari/kolikkari-terminal.so
-/usr/libexec/kolikkari/kolikkari-window.so
 /usr/libexec/kolikkari/rahvik
 /usr/libexec/kolikkari/tauluri
 /usr/libexec/kolikkari/tauluri.exe
@@ -97,6 +101,7 @@ sort >"$out/expected" <<'EOF2'
 /usr/share/metainfo
 /usr/share/metainfo/fi.kolikkari.Kolikkari.metainfo.xml
 EOF2
+} | sort >"$out/expected"
 diff "$out/expected" "$out/files" >&2 || fail "the package's files differ from the list (< expected, > found)"
 grep -q ' ./usr/libexec/kolikkari/tauluri.exe -> tauluri$' "$out/contents" ||
     fail "tauluri.exe is not a link to tauluri"

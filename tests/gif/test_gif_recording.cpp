@@ -113,11 +113,11 @@ TEST(recording, giflib_reads_every_frame_with_its_delay_and_composes_each_screen
     std::memcpy(vga->dac[3], standard_colors[3], 3);
     std::swap(vga->dac[5], vga->dac[6]);
     screens.push_back(rendered(*vga));
-    auto planes = new_machine(video_mode::mode_12h);
+    auto mode12 = new_machine(video_mode::mode_12h);
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
-            planes->planes[y][x] = static_cast<uint8_t>((x / 40 + y / 30) % 16);
-    screens.push_back(rendered(*planes));
+            mode12->mode12_pixels[y][x] = static_cast<uint8_t>((x / 40 + y / 30) % 16);
+    screens.push_back(rendered(*mode12));
 
     gif_recording r;
     record_screen(r, screens[0], 1000);

@@ -14,7 +14,7 @@ static painted find_painted(const machine& m, int value) {
     int width = small ? 320 : 640, height = small ? 200 : 480;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            int v = small ? m.frame_buffer[y * 320 + x] : m.planes[y][x];
+            int v = small ? m.frame_buffer[y * 320 + x] : m.mode12_pixels[y][x];
             if (v != value) continue;
             p.left = std::min(p.left, x), p.right = std::max(p.right, x);
             p.top = std::min(p.top, y), p.bottom = std::max(p.bottom, y);
@@ -72,7 +72,7 @@ TEST_F(graphics, colours_are_cut_to_their_low_byte_and_mode_12h_stops_at_15) {
         set_screen_mode(c.mode);
         fill_box(0, 0, 0, 0, 1); // a marker, so that colour 0 shows as a change
         fill_box(0, 0, 0, 0, c.asked);
-        int value = c.mode == video_mode::mode_13h ? m->frame_buffer[0] : m->planes[0][0];
+        int value = c.mode == video_mode::mode_13h ? m->frame_buffer[0] : m->mode12_pixels[0][0];
         EXPECT_EQ(value, c.drawn);
         set_screen_mode(video_mode::text);
     }

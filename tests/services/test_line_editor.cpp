@@ -85,7 +85,8 @@ struct line_editor : console_test {
         std::vector<uint8_t> pixels;
         for (int y = (row - 1) * height; y < row * height; ++y)
             for (int x = (column - 1) * 8; x < column * 8; ++x)
-                pixels.push_back(small ? m->frame_buffer[y * mode13_width + x] : m->planes[y][x]);
+                pixels.push_back(small ? m->frame_buffer[y * mode13_width + x]
+                                       : m->mode12_pixels[y][x]);
         return pixels;
     }
 };

@@ -1,10 +1,12 @@
 // Which front end a new machine gets: the walk over a table of fake front
 // ends, then the real table as rahvik meets it with and without a display
 // and a terminal.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -117,10 +119,19 @@ TEST(front_end_choice, walks_the_table_or_takes_the_one_asked_for) {
     }
 }
 
-TEST(front_end_choice, the_window_comes_before_the_terminal) {
-    ASSERT_EQ(front_end_table.size(), 2u);
-    EXPECT_STREQ(front_end_table[0]->name, "window");
-    EXPECT_STREQ(front_end_table[1]->name, "terminal");
+TEST(front_end_choice, the_table_is_the_list_and_the_window_comes_before_the_terminal) {
+    std::ifstream list(KOLIKKARI_SOURCE_DIR "/console/front_ends.txt");
+    ASSERT_TRUE(list) << "no console/front_ends.txt";
+    std::vector<std::string> listed, in_table;
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty() && line[0] != '#') listed.push_back(line);
+    for (const front_end* f : front_end_table) in_table.push_back(f->name);
+    EXPECT_EQ(in_table, listed);
+    auto at = [&](const char* name) {
+        return std::find(in_table.begin(), in_table.end(), name) - in_table.begin();
+    };
+    EXPECT_LT(at("window"), at("terminal"));
+    EXPECT_LT(at("terminal"), static_cast<long>(in_table.size()));
 }
 
 // ---------------------------------------------------------------- rahvik

@@ -1,7 +1,9 @@
 // The bytes a terminal sends, as PC keys: every key the front end reads,
 // against the PC's codes written out as numbers.
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "terminal_keys.h"
 
@@ -211,4 +213,110 @@ TEST(terminal_keys, a_one_byte_locale_types_its_own_letters) {
     std::vector<terminal_input> out;
     read_keys(reader, "\xe4\xf6\xc4x", 4, out);
     EXPECT_EQ(text_of(out), character(0x84) + character(0x94) + character(0x8E) + character('x'));
+}
+
+// ---------------------------------------------------------------- terminfo
+
+// A terminfo string as infocmp writes it (\E, ^X, \072, \\), as bytes.
+static std::string terminfo_bytes(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '^' && i + 1 < s.size()) {
+            char n = s[++i];
+            out += n == '?' ? '\x7f' : static_cast<char>(n & 0x1f);
+        } else if (c == '\\' && i + 1 < s.size()) {
+            char n = s[++i];
+            if (n == 'E' || n == 'e')
+                out += '\x1b';
+            else if (n >= '0' && n <= '7' && i + 2 < s.size()) {
+                out += static_cast<char>((n - '0') * 64 + (s[i + 1] - '0') * 8 + (s[i + 2] - '0'));
+                i += 2;
+            } else
+                out += n == 's' ? ' ' : n;
+        } else
+            out += c;
+    }
+    return out;
+}
+
+// The key strings of a terminal's terminfo entry, by capability name.
+static std::map<std::string, std::string> terminfo_keys(const std::string& terminal) {
+    std::map<std::string, std::string> keys;
+    std::string command = "infocmp -1 -x " + terminal + " 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return keys;
+    char line[512];
+    while (fgets(line, sizeof line, p)) {
+        std::string l(line);
+        size_t start = l.find_first_not_of(" \t");
+        size_t equals = l.find('=');
+        size_t comma = l.rfind(',');
+        if (start == std::string::npos || equals == std::string::npos || comma < equals ||
+            l[start] != 'k')
+            continue;
+        keys[l.substr(start, equals - start)] =
+            terminfo_bytes(l.substr(equals + 1, comma - equals - 1));
+    }
+    pclose(p);
+    return keys;
+}
+
+TEST(terminal_keys, every_key_the_terminals_terminfo_names_gives_its_pc_key) {
+    const std::string nothing = "[1:0:0]";
+    // The plain keys, which every terminal's entry names.
+    const std::map<std::string, std::string> plain = {
+        {"kf1", code(0, 59)},   {"kf2", code(0, 60)},   {"kf3", code(0, 61)},
+        {"kf4", code(0, 62)},   {"kf5", code(0, 63)},   {"kf6", code(0, 64)},
+        {"kf7", code(0, 65)},   {"kf8", code(0, 66)},   {"kf9", code(0, 67)},
+        {"kf10", code(0, 68)},  {"kf11", code(0, 133)}, {"kf12", code(0, 134)},
+        {"khome", code(0, 71)}, {"kcuu1", code(0, 72)}, {"kpp", code(0, 73)},
+        {"kcub1", code(0, 75)}, {"kcuf1", code(0, 77)}, {"kend", code(0, 79)},
+        {"kcud1", code(0, 80)}, {"knp", code(0, 81)},   {"kich1", code(0, 82)},
+        {"kdch1", code(0, 83)}, {"kcbt", code(0, 15)},  {"kbs", code(8, 14)},
+    };
+    // Ctrl and Alt with the cursor keys (xterm's names, which rxvt's and
+    // tmux's entries share).
+    const std::map<std::string, std::string> ctrl_cursor = {
+        {"kHOM5", code(0, 119)}, {"kEND5", code(0, 117)}, {"kLFT5", code(0, 115)},
+        {"kRIT5", code(0, 116)}, {"kNXT5", code(0, 118)}, {"kUP5", nothing},
+        {"kDN5", nothing},       {"kPRV5", nothing},      {"kDC5", nothing},
+        {"kIC5", nothing},       {"kLFT3", nothing},      {"kNXT3", nothing},
+    };
+    // xterm's function keys 13 to 60: Shift, Ctrl, Ctrl-Shift and Alt with F1 to F12.
+    std::map<std::string, std::string> modified_f;
+    const int first_scan[] = {84, 94, 94, 104}; // F1 to F10 in each form
+    const int f11_scan[] = {135, 137, 137, 139};
+    for (int form = 0; form < 4; ++form)
+        for (int f = 1; f <= 12; ++f) {
+            int scan = f <= 10 ? first_scan[form] + f - 1 : f11_scan[form] + f - 11;
+            modified_f["kf" + std::to_string(12 + form * 12 + f)] = code(0, scan);
+        }
+
+    const struct {
+        const char* terminal;
+        bool cursor_modifiers, function_modifiers;
+    } terminals[] = {
+        {"xterm-256color", true, true},    {"tmux-256color", true, true},
+        {"screen-256color", false, false}, {"rxvt-unicode-256color", true, false},
+        {"linux", false, false},           {"vt220", false, false},
+    };
+    for (auto& t : terminals) {
+        SCOPED_TRACE(t.terminal);
+        auto keys = terminfo_keys(t.terminal);
+        ASSERT_GE(keys.size(), 10u) << "no terminfo entry (infocmp)";
+        int checked = 0;
+        auto check = [&](const std::map<std::string, std::string>& expected) {
+            for (auto& [name, key] : expected) {
+                auto found = keys.find(name);
+                if (found == keys.end()) continue;
+                ++checked;
+                EXPECT_EQ(text_of(keys_of(found->second, true)), key) << name;
+            }
+        };
+        check(plain);
+        if (t.cursor_modifiers) check(ctrl_cursor);
+        if (t.function_modifiers) check(modified_f);
+        EXPECT_GE(checked, 15) << "too few of the keys named";
+    }
 }

@@ -216,6 +216,8 @@ TEST(terminal_run, signals_and_ctrl_alt_q_switch_the_machine_off) {
         {"Ctrl-Alt-Q as an eighth bit", 0, "\x91"},
         {"Ctrl-Alt-Q as U+0091", 0, "\xc2\x91"},
         {"Ctrl-\\ twice", 0, "\x1c\x1c"},
+        // The second in a read of its own, a third of a second later.
+        {"Ctrl-\\ twice, apart", 0, "\x1c"},
     };
     for (auto& way : ways) {
         SCOPED_TRACE(way.way);
@@ -230,8 +232,27 @@ TEST(terminal_run, signals_and_ctrl_alt_q_switch_the_machine_off) {
             kill(t.pid, way.signal);
         else
             t.send(way.keys);
+        if (std::string(way.way).find("apart") != std::string::npos) {
+            t.pump_for(300);
+            EXPECT_LT(t.exit_status, 0) << "one break is the PC's";
+            t.send(way.keys);
+        }
         ASSERT_TRUE(t.wait_for_end(10000));
         EXPECT_EQ(t.exit_status, 0);
+        expect_given_back(t);
+    }
+}
+
+TEST(terminal_run, a_crash_gives_the_terminal_back_and_ends_by_its_signal) {
+    for (int signal : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signal));
+        pty_terminal t(columns, lines, answers::plain);
+        t.start(build_dir + "/rahvik", run_folder("crash-" + std::to_string(signal)),
+                environment(false));
+        ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
+        kill(t.pid, signal);
+        ASSERT_TRUE(t.wait_for_end(10000));
+        EXPECT_EQ(t.exit_status, 128 + signal);
         expect_given_back(t);
     }
 }

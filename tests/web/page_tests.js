@@ -257,6 +257,46 @@ const cases = {
     }
   },
 
+  // No keyboard trap: F6 takes the keys to the controls, Tab moves among
+  // them and the PC gets nothing meanwhile; a click on the picture gives them
+  // back. Zoom and history stay the browser's; Tab on the picture is the PC's.
+  async focus(browser) {
+    const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "focus");
+    const page = await open_page(browser, page_url);
+    await await_screen(page, shots["1-title"], "1-title", 10000);
+    await page.evaluate(() => {
+      window.kept = {};
+      window.addEventListener("keydown", (e) => { window.kept[e.code + (e.ctrlKey ? "+ctrl" : "") +
+        (e.altKey ? "+alt" : "")] = !e.defaultPrevented; });
+    });
+    const focused = () => page.evaluate(() => document.activeElement.id);
+    await press(page, "F6");
+    assert.strictEqual(await focused(), "full-screen", "F6 goes to the first control");
+    await press(page, "Tab");
+    assert.strictEqual(await focused(), "save-picture", "Tab to the next");
+    await page.keyboard.down("Shift");
+    await press(page, "Tab");
+    await page.keyboard.up("Shift");
+    assert.strictEqual(await focused(), "full-screen", "Shift-Tab back");
+    await press(page, "KeyX");
+    await sleep(600);
+    await await_screen(page, shots["1-title"], "1-title-kept", 1000);
+    await page.click("#screen");
+    assert.strictEqual(await focused(), "screen");
+    for (const [modifier, code] of [["Control", "Minus"], ["Control", "Equal"], ["Control", "Digit0"],
+      ["Alt", "ArrowLeft"], [null, "Tab"]]) {
+      if (modifier) await page.keyboard.down(modifier);
+      await press(page, code);
+      if (modifier) await page.keyboard.up(modifier);
+    }
+    const kept = await page.evaluate(() => window.kept);
+    assert.deepStrictEqual([kept["Minus+ctrl"], kept["Equal+ctrl"], kept["Digit0+ctrl"], kept["ArrowLeft+alt"],
+      kept["Tab"]], [true, true, true, true, false], JSON.stringify(kept));
+    // The Tab went to the PC: the title goes on.
+    await await_screen(page, shots["2-warning"], "2-warning", 5000);
+    await page.close();
+  },
+
   // The full-screen control and Alt-Enter; the saved picture is the screen at its own size.
   async controls(browser) {
     const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "controls");

@@ -49,7 +49,6 @@ const press_case press_cases[] = {
     {"Shift-F1", "F1", "F1", shift, key, code, 0, 84},
     {"Ctrl-F10", "F10", "F10", ctrl, key, code, 0, 103},
     {"Alt-F1", "F1", "F1", alt, key, code, 0, 104},
-    {"F12", "F12", "F12", none, key, code, 0, 134},
     {"Alt-F12", "F12", "F12", alt, key, code, 0, 140},
     {"Left", "ArrowLeft", "ArrowLeft", none, key, code, 0, 75},
     {"Ctrl-Left", "ArrowLeft", "ArrowLeft", ctrl, key, code, 0, 115},
@@ -64,9 +63,28 @@ const press_case press_cases[] = {
     {"Shift alone", "ShiftLeft", "Shift", shift, no_key},
     {"Print Screen is the page's", "PrintScreen", "PrintScreen", none, page_press::screenshot},
     {"Ctrl-Alt-Q switches off", "KeyQ", "q", ctrl | alt, page_press::power_off},
+    // No keyboard trap: the browser keeps zoom, history and reload, F6 leaves
+    // the screen for the page's controls, Tab stays the PC's.
+    {"Ctrl-plus zooms", "Equal", "+", ctrl | shift, page_press::browser},
+    {"Ctrl-minus zooms", "Minus", "-", ctrl, page_press::browser},
+    {"Ctrl-0 zooms back", "Digit0", "0", ctrl, page_press::browser},
+    {"Ctrl-keypad plus zooms", "NumpadAdd", "+", ctrl, page_press::browser},
+    {"Alt-Left goes back", "ArrowLeft", "ArrowLeft", alt, page_press::browser},
+    {"Alt-Right goes forward", "ArrowRight", "ArrowRight", alt, page_press::browser},
+    {"F5 reloads", "F5", "F5", none, page_press::browser},
+    {"Ctrl-R reloads", "KeyR", "r", ctrl, page_press::browser},
+    {"F11 is the browser's full screen", "F11", "F11", none, page_press::browser},
+    {"F12 its tools", "F12", "F12", none, page_press::browser},
+    {"Ctrl-F5 saves the picture, as in the window", "F5", "F5", ctrl, page_press::screenshot},
+    {"Alt-F5 too", "F5", "F5", alt, page_press::screenshot},
+    {"F6 leaves the screen", "F6", "F6", none, page_press::leave_screen},
+    {"Shift-F6 is the PC's", "F6", "F6", shift, key, code, 0, 89},
+    {"Tab is the PC's", "Tab", "Tab", none, key, code, 9, 15},
+    {"Ctrl-E is the PC's", "KeyE", "e", ctrl, key, code, 5, 18},
+    {"Alt-Up is the PC's (nothing)", "ArrowUp", "ArrowUp", alt, key, nothing},
 };
 
-TEST(web_keys, each_press_gives_the_pc_key_the_window_gives) {
+TEST(web_keys, each_press_gives_its_pc_key) {
     for (const press_case& c : press_cases) {
         SCOPED_TRACE(c.name);
         key_entry entry{key_kind::code, 0xFF, 0xFF};

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "window_geometry.h"
+#include "picture_layout.h"
 #include "window_note.h"
 #include "window_settings.h"
 #include "window_shots.h"

@@ -1,5 +1,6 @@
-// Kolikkari's icon: a gold coin with a euro sign, painted at any size. Pure
-// arithmetic, no SDL, so the build's icon tool can compile this same file.
+// Kolikkari's icon: a gold coin with a euro sign, painted at any size: the
+// window's icon, the page's favicon, the desktop's icons. Pure arithmetic, no
+// SDL, so the build's icon tool can compile this same file.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The coin is described in unit coordinates (the disc's centre at 0, 0, y up)
 // and each pixel is the average of a grid of samples, which smooths its edges.
-#include "window_icon.h"
+#include "coin_icon.h"
 
 #include <cmath>
 #include <cstddef>

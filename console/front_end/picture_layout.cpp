@@ -1,4 +1,4 @@
-#include "window_geometry.h"
+#include "picture_layout.h"
 
 #include <algorithm>
 #include <cstdint>

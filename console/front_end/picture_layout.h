@@ -1,5 +1,6 @@
-// The window's sizes and the picture's place in it, as plain arithmetic (no
-// SDL), so that the rules can be tested without a display.
+// The 4:3 rule every front end that draws a picture keeps: the window's
+// opening size and the picture's place and factors in a window or a page, as
+// plain arithmetic (no SDL), so that the rules can be tested without a display.
 #pragma once
 
 // Every mode is shown as a 4:3 picture, as a VGA monitor shows it; the window
