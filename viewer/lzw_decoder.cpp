@@ -242,24 +242,27 @@ static int codes_in_hand(unsigned bit_at) {
 
 // ---------------------------------------------------------------- decoder
 
-// The decoded pixels from the start to the row change that sets past_bottom:
-// rows of the same length, each as put_pixel counts it (a width of 0 goes
-// all round the 16-bit columns), until a row change leaves the screen.
+// The pixels from the raster writer's place to the next row change that sets
+// past_bottom: the rest of this row, then rows of the same length, each as
+// put_pixel counts it (a width of 0 goes all round the 16-bit columns).
 static int64_t count_pixels_to_bottom() {
     const picture_record& h = picture_header;
     int64_t row_length = static_cast<uint16_t>(h.right_edge - h.image_left);
     if (row_length == 0) row_length = 65536;
-    int16_t y = h.image_top;
+    int64_t rest_of_row = static_cast<uint16_t>(h.right_edge - pixel_x);
+    if (rest_of_row == 0) rest_of_row = 65536;
+    int16_t y = pixel_y;
     if (!h.interlaced) {
         // One row down at a time, wrapping from 32767 to -32768: the first
         // row past the screen's last is the next one, or the one below it.
         bool next_is_past = y >= last_screen_row && y != INT16_MAX;
-        return row_length * (next_is_past ? 1 : static_cast<uint16_t>(last_screen_row + 1 - y));
+        int64_t rows = next_is_past ? 1 : static_cast<uint16_t>(last_screen_row + 1 - y);
+        return rest_of_row + (rows - 1) * row_length;
     }
-    uint16_t step = passes[0].row_step, pass = 0;
+    uint16_t step = row_step, pass = pass_number;
     for (int64_t rows = 1;; ++rows) {
         y = next_row(y, step, pass);
-        if (y > last_screen_row) return rows * row_length;
+        if (y > last_screen_row) return rest_of_row + (rows - 1) * row_length;
     }
 }
 
@@ -309,9 +312,11 @@ void prepare_decoder() {
     // From the clear code on no strings: only the entries the last decode
     // may have made (or the roots of a larger root size) are marked again.
     static_assert(no_string == 0xFFFF);
-    std::memset(strings.entry + clear_code, 0xFF,
-                sizeof(string_table::length_prefix) *
-                    static_cast<size_t>(std::max(lengths_set, clear_code + 2) - clear_code));
+    std::memset(
+        strings.entry + clear_code, 0xFF,
+        sizeof(string_table::length_prefix) *
+            static_cast<size_t>(std::min(std::max(lengths_set, clear_code + 2), table_size + 1) -
+                                clear_code));
     lengths_set = first_free_code;
     row_pixel_count = 0;
     pixel_x = h.image_left;
@@ -320,8 +325,8 @@ void prepare_decoder() {
     row_step = passes[0].row_step;
     pass_number = 0;
     past_bottom = false;
-    pixels_to_bottom = count_pixels_to_bottom();
     pixels_laid_out = 0;
+    pixels_to_bottom = count_pixels_to_bottom();
 }
 
 // Decoded pixels from laid to count to the raster writer.
@@ -359,9 +364,11 @@ static void decode_codes() {
     unsigned next_free = static_cast<unsigned>(next_free_code);
     unsigned width = static_cast<unsigned>(code_width);
     unsigned mask = (1u << width) - 1;
-    // The width grows when next_free reaches grow_at: 2^width; at 12 bits
-    // next_free stops at 4096 (each new entry then goes to the spare slot):
-    // grow_at 4097 takes it back there.
+    // The width grows by one when an entry takes next_free to grow_at
+    // (2^width) or past it: at code sizes 0 and 1 first_free is already
+    // there, and the width catches up one bit an entry. At 12 bits next_free
+    // stops at 4096 (each new entry then goes to the spare slot): grow_at
+    // 4097 takes it back there.
     unsigned grow_at = 1u << width;
     if (next_free >= table_size) grow_at = table_size + 1;
     unsigned bit_at = 0;
@@ -380,9 +387,9 @@ static void decode_codes() {
         code_mask = static_cast<int16_t>(mask);
         previous_code = static_cast<int16_t>(previous);
         // The previous string's first pixel: the previous code's pixels are the
-        // last decoded (the roots before the image are none of them).
-        unsigned length = t.entry[previous].length;
-        first_pixel = length <= n - clear ? m.pixels[n - length] : 0;
+        // last decoded, also after a clear code (the roots before the image
+        // are none of them).
+        first_pixel = previous_length <= n - clear ? m.pixels[n - previous_length] : 0;
         flush_decoded(static_cast<int>(n));
     };
     // The data starts in the state right after a clear code, whether or not
@@ -418,7 +425,12 @@ static void decode_codes() {
                     pixels_laid_out + (decoded - laid) >= pixels_to_bottom) {
                     flush_decoded(decoded);
                     laid = decoded;
-                    if (pixels_laid_out >= pixels_to_bottom) return finish();
+                    // past_bottom as the last code left it: a code that runs
+                    // on into the next interlace pass brings the row back up,
+                    // and the count starts again from there.
+                    if (past_bottom) return finish();
+                    if (pixels_laid_out >= pixels_to_bottom)
+                        pixels_to_bottom = pixels_laid_out + count_pixels_to_bottom();
                     if (decoded >= history_size) {
                         // Only the newest pixels stay as the strings' source.
                         int moved = decoded - history_kept;
@@ -485,7 +497,7 @@ static void decode_codes() {
             uint32_t length_prefix = (previous_length + 1) | previous << 16;
             std::memcpy(&t.entry[next_free], &length_prefix, sizeof length_prefix);
             ++next_free;
-            if (next_free == grow_at) {
+            if (next_free >= grow_at) {
                 if (width < largest_code_width) {
                     ++width;
                     mask = (1u << width) - 1;
