@@ -55,7 +55,9 @@ inline std::string difference_from(const reference_outcome& r, const std::string
                  {"next_free_code", next_free_code, r.next_free_code, true},
                  {"code_width", code_width, r.code_width, true},
                  {"previous_code", previous_code, r.previous_code, true},
-                 {"first_pixel", first_pixel, r.first_pixel, true}};
+                 // As a pixel: above code size 8 the rules keep the root's
+                 // whole code, of which only the low 8 bits are drawn.
+                 {"first_pixel", first_pixel & 0xFF, r.first_pixel & 0xFF, true}};
     for (auto& s : state)
         if (s.viewer != s.reference && (r.read_codes || !s.decoder)) {
             d << "stopped with " << s.name << " " << s.viewer << ", the reference's "

@@ -1,0 +1,217 @@
+// libFuzzer target: the viewer's show_picture against the plain reference
+// decoder of the tests. An input is one or more pictures separated by
+// "KXNF", shown one after the other in one process, each on the screen and
+// colour registers the one before left. A part that starts with "G" is the
+// file's bytes as they are (mutated pictures); any other part describes a
+// stream that the target writes: every code size from 0 to 13, geometry
+// larger than the screen and at offsets, interlaced or plain, roots, table
+// codes, the next free code, clear and end codes anywhere, codes past the
+// table, long runs that fill it without a clear code, sub-blocks of any
+// length, and the file cut at any byte. Both must leave the same frame
+// buffer, colour registers, message and stopping place; any difference is
+// reported and aborts.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include "console.h"
+#include "gif_fixture.h"
+#include "gif_reader.h"
+#include "program_life.h"
+#include "program_run.h"
+#include "reference_compare.h"
+#include "show_picture.h"
+
+static std::string folder;
+static std::string picture;
+static std::string output; // standard output, where the format messages go
+
+static void remove_files() {
+    std::remove(picture.c_str());
+    std::remove(output.c_str());
+    rmdir(folder.c_str());
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    int fd = -1;
+    machine* m = create_machine(clock_source::virtual_ticks, &fd);
+    if (!m) std::abort();
+    m->self_clocked = 1;
+    // In mode 13h from the start: the viewer's switch is then no switch, and
+    // the screen one picture leaves is the next one's start.
+    m->mode = video_mode::mode_13h;
+    attach_program(m, -1, "TAULURI");
+    end_program_throws = true;
+    char pattern[] = "/tmp/tauluri-differential-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    folder = pattern;
+    picture = folder + "/rahvik.gif";
+    output = folder + "/stdout";
+    if (!std::freopen(output.c_str(), "w+", stdout)) std::abort();
+    std::atexit(remove_files);
+    return 0;
+}
+
+// The bytes of a description, 0 once they run out.
+struct description {
+    std::string_view bytes;
+    size_t at = 0;
+    int next() { return at < bytes.size() ? static_cast<uint8_t>(bytes[at++]) : 0; }
+    bool more() const { return at < bytes.size(); }
+    template <size_t n>
+    int pick(const int (&choices)[n]) {
+        return choices[static_cast<size_t>(next()) % n];
+    }
+};
+
+// Codes chosen by the description, each with the width the rules read it
+// with; the table is tracked as the rules build it, as long as the stream
+// is one they decode.
+static std::string written_stream(description& d) {
+    test_gif g;
+    int size = d.next() % 14;
+    int flags = d.next();
+    g.interlaced = flags & 1;
+    g.global_table = (flags & 6) != 0;
+    g.table_bits = d.next() % 8;
+    g.background = d.next();
+    g.left = d.pick({0, 0, 0, 0, 3, 100, 310, 319, 320, 65530, 32760, 65000});
+    g.top = d.pick({0, 0, 0, 0, 5, 100, 192, 199, 200, 32767, 65500});
+    g.width = d.pick({1, 2, 3, 4, 5, 6, 7, 8, 16, 64, 320, 320, 321, 400, 1100, 0, 65535});
+    g.height = d.pick({1, 2, 3, 8, 9, 64, 199, 200, 200, 201, 202, 260, 0, 32767});
+    g.sub_block_size = 1 + d.next() % 255;
+    g.terminator = (flags & 8) == 0;
+    bool cut = (flags & 16) != 0;
+    int cut_at = d.next() << 8 | d.next();
+
+    int code_size = size > 11 ? 2 : size;
+    int clear = 1 << code_size, first_free = clear + 2;
+    int next_free = first_free, width = code_size + 1;
+    bool after_clear = true;
+    auto emit = [&](int code) {
+        code &= (1 << width) - 1;
+        g.codes.push_back({code, width});
+        if (code == clear) {
+            next_free = first_free, width = code_size + 1, after_clear = true;
+            return;
+        }
+        if (!after_clear && next_free < 4096) {
+            ++next_free;
+            if (next_free > (1 << width) - 1 && width < 12) ++width;
+        }
+        after_clear = false;
+    };
+    auto table_code = [&](int v) {
+        return next_free > first_free ? first_free + v % (next_free - first_free) : v % clear;
+    };
+    int count = 0;
+    while (d.more() && g.codes.size() < 40000) {
+        int v = d.next();
+        ++count;
+        if (v < 112)
+            emit((v * 37 + count) % clear);
+        else if (v < 160)
+            emit(table_code(v * 131 + count));
+        else if (v < 184)
+            emit(next_free);
+        else if (v < 200)
+            emit(next_free - 1);
+        else if (v < 208)
+            emit(clear);
+        else if (v < 212)
+            emit(clear + 1);
+        else if (v < 224)
+            emit(next_free + 1 + v % 3);
+        else if (v < 240) {
+            // A long run: roots and table codes that fill the table.
+            int n = 8 * (1 + d.next());
+            for (int i = 0; i < n; ++i)
+                emit(i % 4 == 3 ? table_code(i * 7 + v) : (i * 5 + v + count) % clear);
+        } else {
+            emit(v * 977 + count * 31);
+        }
+    }
+    g.min_code_size = size;
+    std::string bytes = pack(g);
+    if (cut) bytes.resize(static_cast<size_t>(cut_at) % (bytes.size() + 1));
+    return bytes;
+}
+
+static std::string standard_output() {
+    std::fflush(stdout);
+    std::string text;
+    char chunk[512];
+    ssize_t n;
+    for (off_t at = 0; (n = pread(fileno(stdout), chunk, sizeof chunk, at)) > 0; at += n)
+        text.append(chunk, static_cast<size_t>(n));
+    if (ftruncate(fileno(stdout), 0) != 0) std::abort();
+    std::rewind(stdout);
+    return text;
+}
+
+// The format message the reader ends with. In mode 13h it is only drawn:
+// the reader runs again in text mode, where the text goes to standard output
+// as well, and the screen then goes back to mode 13h.
+static std::string format_message() {
+    set_screen_mode(video_mode::text);
+    standard_output();
+    try {
+        open_binary(picture, picture_file);
+        read_picture_header();
+    } catch (const program_exit&) {
+    }
+    close_all_files();
+    std::string text = standard_output();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    set_screen_mode(video_mode::mode_13h);
+    return text;
+}
+
+static void show_both(const std::string& bytes) {
+    FILE* out = std::fopen(picture.c_str(), "wb");
+    if (!out) std::abort();
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+
+    static reference_outcome reference;
+    reference_start(*the_machine, reference);
+    reference_show(bytes, reference);
+
+    std::string message;
+    try {
+        show_picture(picture);
+    } catch (const program_exit&) {
+        message = format_message();
+    } catch (const console_error& e) {
+        message = e.what();
+    }
+    close_all_files();
+    std::string difference = difference_from(reference, message, *the_machine);
+    if (!difference.empty()) {
+        std::fprintf(stderr, "the viewer and the reference differ on a picture of %zu bytes: %s\n",
+                     bytes.size(), difference.c_str());
+        std::abort();
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view all(reinterpret_cast<const char*>(data), size);
+    for (int parts = 0; parts < 4; ++parts) {
+        size_t end = all.find("KXNF");
+        std::string_view part = all.substr(0, end);
+        if (!part.empty() && part[0] == 'G') {
+            show_both(std::string(part));
+        } else {
+            description d{part};
+            show_both(written_stream(d));
+        }
+        if (end == std::string_view::npos) break;
+        all.remove_prefix(end + 4);
+    }
+    return 0;
+}
