@@ -22,6 +22,15 @@ constexpr int run_size = 8192;
 constexpr int history_size = 131072;
 constexpr int history_kept = 65536;
 constexpr int copy_slack = 32;
+constexpr int chunk_size = 16; // pixels a copy moves at once
+constexpr int load_size = 8;   // bytes the bit reader loads at once
+// A code starts at one of the 8 bits of the byte it is loaded from.
+static_assert(7 + largest_code_width <= 8 * load_size);
+// A code starts with fewer than run_size pixels not laid out, the first of
+// them below history_size (older pixels are moved down first), and writes at
+// most longest_string pixels, the last chunk reaching chunk_size - 1 past them.
+static_assert(copy_slack >= chunk_size - 1);
+static_assert(history_kept < history_size);
 // The image data, its sub-blocks joined: up to data_end read from the file,
 // from the bit reader's position on not taken yet; data_ended once the
 // sub-block of length 0 (or the end of the file) is read. 8 bytes of room
@@ -38,9 +47,14 @@ constexpr int joined_size = 4096;
 // loop can reach them from fewer registers.
 struct decoder_memory {
     string_table strings;
-    uint8_t joined[joined_size + 8];
+    uint8_t joined[joined_size + load_size];
     uint8_t pixels[history_size + run_size + longest_string + copy_slack];
 };
+// Every code indexes the table (a spare slot behind for next_free at 4096),
+// a walk's mask keeps it there, and no length of a string reaches no_string.
+static_assert(table_size == 1 << largest_code_width);
+static_assert(sizeof string_table::suffix == table_size + 1);
+static_assert(no_string > longest_string + 1);
 static decoder_memory memory;
 string_table& strings = memory.strings;
 
@@ -157,6 +171,8 @@ static void put_pixels(const uint8_t* values, int count) {
                 poke_video_string(offset, values, shown);
             } else {
                 if (row_pixel_count == 0) row_pixels_offset = offset;
+                // The row's shown pixels so far end where this part starts, at
+                // pixel_x; shown ends at column 320 at the latest.
                 std::memcpy(row_pixels + row_pixel_count, values, static_cast<size_t>(shown));
                 row_pixel_count += shown;
             }
@@ -179,6 +195,9 @@ static int read_sub_blocks(int bit_at) {
     int kept = data_end - next;
     std::memmove(memory.joined, memory.joined + next, static_cast<size_t>(kept));
     data_end = kept;
+    // A sub-block is read only while all of it fits: data_end stays within
+    // joined_size.
+    static_assert(joined_size >= largest_sub_block);
     while (!data_ended && data_end <= joined_size - largest_sub_block) {
         int length = read_file_byte();
         if (length == 0) {
@@ -190,7 +209,7 @@ static int read_sub_blocks(int bit_at) {
         std::memcpy(memory.joined + data_end, block_bytes.data(), static_cast<size_t>(length));
         data_end += length;
     }
-    std::memset(memory.joined + data_end, 0, 8);
+    std::memset(memory.joined + data_end, 0, load_size);
     return bit_at & 7;
 }
 
@@ -205,7 +224,11 @@ static void flush_decoded(int count);
 static inline unsigned read_code(const decoder_memory& m, unsigned& bit_at, unsigned width,
                                  unsigned mask) {
     uint64_t eight;
-    std::memcpy(&eight, m.joined + (bit_at >> 3), 8);
+    // bit_at + width is within the data_end bytes read (codes_in_hand or
+    // make_room saw to that), so the load from bit_at's byte ends at most
+    // load_size - 1 bytes past data_end <= joined_size.
+    static_assert(load_size == sizeof eight);
+    std::memcpy(&eight, m.joined + (bit_at >> 3), load_size);
     unsigned code = static_cast<unsigned>(eight >> (bit_at & 7)) & mask;
     bit_at += width;
     return code;
@@ -410,10 +433,14 @@ static void decode_codes() {
         if (code >= clear) return finish();
         previous = code;
         previous_length = 1;
+        // n - laid < run_size: a clear code adds no pixel to the code before it.
         m.pixels[n++] = static_cast<uint8_t>(code);
         limit = static_cast<int>(n); // the codes in hand are counted again
         for (;;) {
             if (n < static_cast<unsigned>(limit)) {
+                // Unchecked: limit is at most in_hand pixels past the look,
+                // and every code read here adds a pixel or leaves the loop,
+                // so at most in_hand codes are read: all within the bytes read.
                 code = read_code(m, bit_at, width, mask);
             } else {
                 // The run to the raster writer when it is full or at the
@@ -454,7 +481,12 @@ static void decode_codes() {
                 code = in_hand > 0 ? read_code(m, bit_at, width, mask)
                                    : read_code_checked(bit_at, width, n);
             }
+            // Every code starts below laid + run_size (limit and the look see
+            // to that) and laid below history_size (older pixels are moved
+            // down first): with at most longest_string pixels and the last
+            // chunk's chunk_size - 1 over, the pixels' size holds it.
             uint8_t* to = m.pixels + n;
+            // code <= mask <= 4095: inside the table.
             unsigned length = t.entry[code].length;
             if (length <= longest_string) {
                 // A root or an entry of the table, on one path: whether a code
@@ -462,10 +494,12 @@ static void decode_codes() {
                 // At or past 0 and ending before n, in one comparison.
                 uint32_t back = static_cast<uint32_t>(t.at[code]);
                 if (uint64_t{back} + static_cast<uint64_t>(length) <= static_cast<uint64_t>(n)) {
+                    // Read from before n, up to chunk_size - 1 past the string.
                     copy_string(to, m.pixels + back, length);
                 } else {
                     // Older than the pixels kept, or planted: back through
                     // the table to the root, one step a pixel.
+                    // at < length <= longest_string; walk masked to the table.
                     unsigned walk = code;
                     for (unsigned at = length - 1; at > 0; --at) {
                         to[at] = t.suffix[walk];
@@ -483,6 +517,11 @@ static void decode_codes() {
                 // decoded, followed by its own first pixel.
                 length = previous_length;
                 if (length >= longest_string) return finish();
+                // The previous string's pixels are the last length decoded:
+                // from is at or past the roots before the image, or past 0
+                // once moved down (history_kept > longest_string). The copy
+                // reads each chunk before writing it, length behind.
+                static_assert(history_kept > longest_string);
                 const uint8_t* from = to - length;
                 copy_string(to, from, length);
                 to[length] = *from;
@@ -490,7 +529,8 @@ static void decode_codes() {
             }
             // Entry next_free: the previous string, which starts
             // previous_length before n, followed by this one's first pixel.
-            // Once the table is full it goes to the spare slot.
+            // Once the table is full it goes to the spare slot: next_free is
+            // at most table_size, the arrays' last index.
             t.at[next_free] = static_cast<int32_t>(n - previous_length);
             // Length and prefix as one 32-bit word, the length in the low half.
             static_assert(std::endian::native == std::endian::little);
