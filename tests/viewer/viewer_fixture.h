@@ -63,9 +63,31 @@ struct viewer_test : console_test {
         auto r = std::make_unique<reference_outcome>();
         reference_start(*m, *r);
         reference_show(bytes, *r);
-        std::string message = decode_error(bytes);
+        std::string message;
+        try {
+            message = decode_error(bytes);
+        } catch (const program_exit&) {
+            message = format_message(bytes);
+        }
         close_all_files();
         return difference_from(*r, message, *m);
+    }
+    // The format message the reader ends with on bytes: in mode 13h it is only
+    // drawn, so the reader runs again in the text mode, which writes it to
+    // standard output too.
+    std::string format_message(const std::string& bytes) {
+        close_all_files();
+        set_screen_mode(video_mode::text);
+        testing::internal::CaptureStdout();
+        try {
+            read_header(bytes);
+        } catch (const program_exit&) {
+        }
+        std::fflush(stdout);
+        std::string written = testing::internal::GetCapturedStdout();
+        while (!written.empty() && (written.back() == '\n' || written.back() == '\r'))
+            written.pop_back();
+        return written;
     }
 
     int pixel(int x, int y) const { return m->frame_buffer[y * 320 + x]; }

@@ -59,6 +59,15 @@ int main(int argc, char** argv) {
     tall.top = 190;
     seeds.push_back({"tall", tall});
 
+    // Interlaced and a row taller than the screen: the code that runs past
+    // row 200 goes on into the next pass.
+    std::vector<int> strings = {4, 2};
+    for (int code = 6; code <= 24; ++code) strings.push_back(code);
+    strings.push_back(5);
+    test_gif tall_interlaced = picture(1, 201, 2, with_widths(2, strings));
+    tall_interlaced.interlaced = true;
+    seeds.push_back({"tall-interlaced", tall_interlaced});
+
     test_gif wide = picture(400, 2, 2, pixel_codes(2, std::vector<int>(800, 1)));
     wide.left = 65500; // negative
     seeds.push_back({"wide-negative-left", wide});
