@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "console.h"
+#include "fuzz_machine.h"
 #include "gif_reader.h"
 #include "program_life.h"
 #include "program_run.h"
@@ -27,33 +28,11 @@
 #include "show_picture.h"
 #include "written_stream.h"
 
-static std::string folder;
-static std::string picture;
-static std::string output; // standard output, where the format messages go
-
-static void remove_files() {
-    std::remove(picture.c_str());
-    std::remove(output.c_str());
-    rmdir(folder.c_str());
-}
-
+// In mode 13h from the start: the viewer's switch is then no switch, and the
+// screen one picture leaves is the next one's start. Standard output, where
+// the format messages go, to a file.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    int fd = -1;
-    machine* m = create_machine(clock_source::virtual_ticks, &fd);
-    if (!m) std::abort();
-    m->self_clocked = 1;
-    // In mode 13h from the start: the viewer's switch is then no switch, and
-    // the screen one picture leaves is the next one's start.
-    m->mode = video_mode::mode_13h;
-    attach_program(m, -1, "TAULURI");
-    end_program_throws = true;
-    char pattern[] = "/tmp/tauluri-differential-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    folder = pattern;
-    picture = folder + "/rahvik.gif";
-    output = folder + "/stdout";
-    if (!std::freopen(output.c_str(), "w+", stdout)) std::abort();
-    std::atexit(remove_files);
+    start_fuzz_machine("stdout");
     return 0;
 }
 
@@ -76,7 +55,7 @@ static std::string format_message() {
     set_screen_mode(video_mode::text);
     standard_output();
     try {
-        open_binary(picture, picture_file);
+        open_binary(fuzz_picture, picture_file);
         read_picture_header();
     } catch (const program_exit&) {
     }
@@ -88,10 +67,7 @@ static std::string format_message() {
 }
 
 static void show_both(const std::string& bytes) {
-    FILE* out = std::fopen(picture.c_str(), "wb");
-    if (!out) std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fclose(out);
+    write_fuzz_picture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 
     static reference_outcome reference;
     reference_start(*the_machine, reference);
@@ -99,7 +75,7 @@ static void show_both(const std::string& bytes) {
 
     std::string message;
     try {
-        show_picture(picture);
+        show_picture(fuzz_picture);
     } catch (const program_exit&) {
         message = format_message();
     } catch (const console_error& e) {
