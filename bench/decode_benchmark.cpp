@@ -4,7 +4,9 @@
 // colour before every decode, as tauluri does: BM_decode/DECODER/INPUT,
 // DECODER kolikkari, giflib, stb, wuffs, and giflib_200rows, stb_200rows,
 // wuffs_200rows for the peers cut where the viewer stops on a picture taller
-// than the screen. Once per input every peer's screen is checked against the
+// than the screen; giflib_file and wuffs_file (and their _200rows) take the
+// file as the viewer must: giflib through its own file API, Wuffs after
+// open, fstat, read and close. Once per input every peer's screen is checked against the
 // viewer's. After the runs a table on stderr gives, per decoded pixel, the
 // viewer's CPU time over each peer's (1.0 = as fast); stdout holds only the
 // report in the format --benchmark_format asks for.
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -52,6 +55,7 @@ struct input {
     std::vector<int> order; // the image row of each stream row
     int rows = 0;           // stream rows the viewer decodes before it passes the bottom
     std::string cut;        // the picture as far as giflib reads for those rows, ended
+    std::string cut_path;   // where the cut picture is written for the file rows
 };
 static std::deque<input> inputs;
 static std::map<std::string, double> pixels_of; // decoded pixels per decode, by name
@@ -112,12 +116,9 @@ static std::string generated(const std::string& name) {
 // ---------------------------------------------------------------- the peers
 
 // giflib's rows of the first image, rows stream rows of them, into peer_screen
-// where the screen has them. *read: the bytes it took. False when it refuses.
-static bool giflib_decode(const input& in, int rows, size_t* read) {
-    giflib_memory reader{&in.bytes};
+// where the screen has them; closes gif. False when it refuses.
+static bool giflib_rows(GifFileType* gif, const input& in, int rows) {
     int error = 0;
-    GifFileType* gif = DGifOpen(&reader, read_from_memory, &error);
-    if (!gif) return false;
     bool ok = true;
     for (GifRecordType type; ok;) {
         ok = DGifGetRecordType(gif, &type) == GIF_OK;
@@ -139,7 +140,41 @@ static bool giflib_decode(const input& in, int rows, size_t* read) {
             std::memcpy(peer_screen + y * screen_width + d.Left, peer_line, screen_width - d.Left);
     }
     DGifCloseFile(gif, &error);
+    return ok;
+}
+
+// giflib from the bytes in memory. *read: the bytes it took.
+static bool giflib_decode(const input& in, int rows, size_t* read) {
+    giflib_memory reader{&in.bytes};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, read_from_memory, &error);
+    if (!gif) return false;
+    bool ok = giflib_rows(gif, in, rows);
     if (read) *read = reader.at;
+    return ok;
+}
+
+// giflib from the file, through its own file API.
+static bool giflib_file_decode(const input& in, int rows) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(in.path.c_str(), &error);
+    return gif && giflib_rows(gif, in, rows);
+}
+
+// The file's bytes as a viewer must take them: open, fstat, read, close.
+static bool read_file(const std::string& path, std::string& bytes) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(info.st_size));
+        size_t got = 0;
+        for (ssize_t r; got < bytes.size(); got += static_cast<size_t>(r))
+            if ((r = read(fd, bytes.data() + got, bytes.size() - got)) <= 0) break;
+        bytes.resize(got);
+    }
+    close(fd);
     return ok;
 }
 
@@ -234,6 +269,9 @@ static void check_peers(const input& in) {
     bool ok = giflib_decode(in, in.rows, nullptr);
     report(tall ? "giflib_200rows" : "giflib", ok,
            ok ? differences(in, false, peer_screen, nullptr) : 0);
+    ok = giflib_file_decode(in, in.rows);
+    report(tall ? "giflib_file_200rows" : "giflib_file", ok,
+           ok ? differences(in, false, peer_screen, nullptr) : 0);
     if (tall && in.cut.empty()) return;
     const std::string& bytes = tall ? in.cut : in.bytes;
     stb_picture colours;
@@ -269,10 +307,27 @@ static void bm_stb(benchmark::State& state, const input* in, const std::string* 
             state.SkipWithError("stb_image cannot read it");
 }
 
+static void bm_giflib_file(benchmark::State& state, const input* in, int rows) {
+    for (auto _ : state) {
+        if (!giflib_file_decode(*in, rows)) state.SkipWithError("giflib cannot read it");
+        benchmark::DoNotOptimize(peer_screen[63999]);
+    }
+}
+
 #ifdef KOLIKKARI_WUFFS
 static void bm_wuffs(benchmark::State& state, const input* in, const std::string* bytes) {
     for (auto _ : state) {
         if (!wuffs_peer_decode(*bytes, in->background)) state.SkipWithError("Wuffs cannot read it");
+        benchmark::DoNotOptimize(peer_screen[63999]);
+    }
+}
+
+// The file read into a buffer kept from run to run, then decoded from there.
+static void bm_wuffs_file(benchmark::State& state, const input* in, const std::string* path) {
+    static std::string bytes;
+    for (auto _ : state) {
+        if (!read_file(*path, bytes) || !wuffs_peer_decode(bytes, in->background))
+            state.SkipWithError("Wuffs cannot read it");
         benchmark::DoNotOptimize(peer_screen[63999]);
     }
 }
@@ -343,9 +398,11 @@ static void prepare(input& in) {
     double viewer = static_cast<double>(in.width) * in.rows;
     add(in, "kolikkari", viewer, bm_kolikkari);
     add(in, "giflib", full, bm_giflib, in.height);
+    add(in, "giflib_file", full, bm_giflib_file, in.height);
     add(in, "stb", full, bm_stb, static_cast<const std::string*>(&in.bytes));
 #ifdef KOLIKKARI_WUFFS
     add(in, "wuffs", full, bm_wuffs, static_cast<const std::string*>(&in.bytes));
+    add(in, "wuffs_file", full, bm_wuffs_file, static_cast<const std::string*>(&in.path));
 #endif
     if (in.rows < in.height) {
         size_t read = 0;
@@ -357,9 +414,14 @@ static void prepare(input& in) {
             put_word(in.cut, descriptor_at(in.cut) + 6, in.rows);
         }
         add(in, "giflib_200rows", viewer, bm_giflib, in.rows);
+        add(in, "giflib_file_200rows", viewer, bm_giflib_file, in.rows);
         add(in, "stb_200rows", viewer, bm_stb, static_cast<const std::string*>(&in.cut));
 #ifdef KOLIKKARI_WUFFS
         add(in, "wuffs_200rows", viewer, bm_wuffs, static_cast<const std::string*>(&in.cut));
+        in.cut_path = folder + "/cut-" + std::to_string(&in - &inputs.front()) + ".gif";
+        std::ofstream(in.cut_path, std::ios::binary) << in.cut;
+        add(in, "wuffs_file_200rows", viewer, bm_wuffs_file,
+            static_cast<const std::string*>(&in.cut_path));
 #endif
     }
     check_peers(in);
@@ -387,7 +449,8 @@ class ratio_reporter : public benchmark::BenchmarkReporter {
     }
     void print_ratios() {
         std::fprintf(stderr, "\nper decoded pixel, kolikkari over the peer (1.0 = as fast)\n");
-        std::fprintf(stderr, "%-28s %8s %8s %8s\n", "input", "/ giflib", "/ stb", "/ wuffs");
+        std::fprintf(stderr, "%-28s %8s %8s %8s %8s %8s\n", "input", "/ giflib", "/ stb", "/ wuffs",
+                     "/ gif_f", "/ wuf_f");
         for (const input& in : inputs) {
             auto time = [&](const std::string& decoder) {
                 auto at = per_pixel.find("BM_decode/" + decoder + "/" + in.name);
@@ -400,8 +463,9 @@ class ratio_reporter : public benchmark::BenchmarkReporter {
                 double t = time(peer + std::string(cut));
                 return t == 0 ? std::string("-") : std::to_string(own / t).substr(0, 4);
             };
-            std::fprintf(stderr, "%-28s %8s %8s %8s\n", in.name.c_str(), ratio("giflib").c_str(),
-                         ratio("stb").c_str(), ratio("wuffs").c_str());
+            std::fprintf(stderr, "%-28s %8s %8s %8s %8s %8s\n", in.name.c_str(),
+                         ratio("giflib").c_str(), ratio("stb").c_str(), ratio("wuffs").c_str(),
+                         ratio("giflib_file").c_str(), ratio("wuffs_file").c_str());
         }
     }
 
@@ -455,6 +519,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     for (const char* name : {"noise", "two_colours", "gradient", "one_pixel"})
         std::remove((folder + "/" + name + ".gif").c_str());
+    for (const input& in : inputs)
+        if (!in.cut_path.empty()) std::remove(in.cut_path.c_str());
     rmdir(folder.c_str());
     return 0;
 }

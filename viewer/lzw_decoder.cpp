@@ -22,6 +22,15 @@ constexpr int run_size = 8192;
 constexpr int history_size = 131072;
 constexpr int history_kept = 65536;
 constexpr int copy_slack = 32;
+constexpr int chunk_size = 16; // pixels a copy moves at once
+constexpr int load_size = 8;   // bytes the bit reader loads at once
+// A code starts at one of the 8 bits of the byte it is loaded from.
+static_assert(7 + largest_code_width <= 8 * load_size);
+// A code starts with fewer than run_size pixels not laid out, the first of
+// them below history_size (older pixels are moved down first), and writes at
+// most longest_string pixels, the last chunk reaching chunk_size - 1 past them.
+static_assert(copy_slack >= chunk_size - 1);
+static_assert(history_kept < history_size);
 // The image data, its sub-blocks joined: up to data_end read from the file,
 // from the bit reader's position on not taken yet; data_ended once the
 // sub-block of length 0 (or the end of the file) is read. 8 bytes of room
@@ -38,9 +47,14 @@ constexpr int joined_size = 4096;
 // loop can reach them from fewer registers.
 struct decoder_memory {
     string_table strings;
-    uint8_t joined[joined_size + 8];
+    uint8_t joined[joined_size + load_size];
     uint8_t pixels[history_size + run_size + longest_string + copy_slack];
 };
+// Every code indexes the table (a spare slot behind for next_free at 4096),
+// a walk's mask keeps it there, and no length of a string reaches no_string.
+static_assert(table_size == 1 << largest_code_width);
+static_assert(sizeof string_table::suffix == table_size + 1);
+static_assert(no_string > longest_string + 1);
 static decoder_memory memory;
 string_table& strings = memory.strings;
 
@@ -157,6 +171,8 @@ static void put_pixels(const uint8_t* values, int count) {
                 poke_video_string(offset, values, shown);
             } else {
                 if (row_pixel_count == 0) row_pixels_offset = offset;
+                // The row's shown pixels so far end where this part starts, at
+                // pixel_x; shown ends at column 320 at the latest.
                 std::memcpy(row_pixels + row_pixel_count, values, static_cast<size_t>(shown));
                 row_pixel_count += shown;
             }
@@ -179,6 +195,9 @@ static int read_sub_blocks(int bit_at) {
     int kept = data_end - next;
     std::memmove(memory.joined, memory.joined + next, static_cast<size_t>(kept));
     data_end = kept;
+    // A sub-block is read only while all of it fits: data_end stays within
+    // joined_size.
+    static_assert(joined_size >= largest_sub_block);
     while (!data_ended && data_end <= joined_size - largest_sub_block) {
         int length = read_file_byte();
         if (length == 0) {
@@ -190,7 +209,7 @@ static int read_sub_blocks(int bit_at) {
         std::memcpy(memory.joined + data_end, block_bytes.data(), static_cast<size_t>(length));
         data_end += length;
     }
-    std::memset(memory.joined + data_end, 0, 8);
+    std::memset(memory.joined + data_end, 0, load_size);
     return bit_at & 7;
 }
 
@@ -205,7 +224,11 @@ static void flush_decoded(int count);
 static inline unsigned read_code(const decoder_memory& m, unsigned& bit_at, unsigned width,
                                  unsigned mask) {
     uint64_t eight;
-    std::memcpy(&eight, m.joined + (bit_at >> 3), 8);
+    // bit_at + width is within the data_end bytes read (codes_in_hand or
+    // make_room saw to that), so the load from bit_at's byte ends at most
+    // load_size - 1 bytes past data_end <= joined_size.
+    static_assert(load_size == sizeof eight);
+    std::memcpy(&eight, m.joined + (bit_at >> 3), load_size);
     unsigned code = static_cast<unsigned>(eight >> (bit_at & 7)) & mask;
     bit_at += width;
     return code;
@@ -242,24 +265,27 @@ static int codes_in_hand(unsigned bit_at) {
 
 // ---------------------------------------------------------------- decoder
 
-// The decoded pixels from the start to the row change that sets past_bottom:
-// rows of the same length, each as put_pixel counts it (a width of 0 goes
-// all round the 16-bit columns), until a row change leaves the screen.
+// The pixels from the raster writer's place to the next row change that sets
+// past_bottom: the rest of this row, then rows of the same length, each as
+// put_pixel counts it (a width of 0 goes all round the 16-bit columns).
 static int64_t count_pixels_to_bottom() {
     const picture_record& h = picture_header;
     int64_t row_length = static_cast<uint16_t>(h.right_edge - h.image_left);
     if (row_length == 0) row_length = 65536;
-    int16_t y = h.image_top;
+    int64_t rest_of_row = static_cast<uint16_t>(h.right_edge - pixel_x);
+    if (rest_of_row == 0) rest_of_row = 65536;
+    int16_t y = pixel_y;
     if (!h.interlaced) {
         // One row down at a time, wrapping from 32767 to -32768: the first
         // row past the screen's last is the next one, or the one below it.
         bool next_is_past = y >= last_screen_row && y != INT16_MAX;
-        return row_length * (next_is_past ? 1 : static_cast<uint16_t>(last_screen_row + 1 - y));
+        int64_t rows = next_is_past ? 1 : static_cast<uint16_t>(last_screen_row + 1 - y);
+        return rest_of_row + (rows - 1) * row_length;
     }
-    uint16_t step = passes[0].row_step, pass = 0;
+    uint16_t step = row_step, pass = pass_number;
     for (int64_t rows = 1;; ++rows) {
         y = next_row(y, step, pass);
-        if (y > last_screen_row) return rows * row_length;
+        if (y > last_screen_row) return rest_of_row + (rows - 1) * row_length;
     }
 }
 
@@ -309,9 +335,11 @@ void prepare_decoder() {
     // From the clear code on no strings: only the entries the last decode
     // may have made (or the roots of a larger root size) are marked again.
     static_assert(no_string == 0xFFFF);
-    std::memset(strings.entry + clear_code, 0xFF,
-                sizeof(string_table::length_prefix) *
-                    static_cast<size_t>(std::max(lengths_set, clear_code + 2) - clear_code));
+    std::memset(
+        strings.entry + clear_code, 0xFF,
+        sizeof(string_table::length_prefix) *
+            static_cast<size_t>(std::min(std::max(lengths_set, clear_code + 2), table_size + 1) -
+                                clear_code));
     lengths_set = first_free_code;
     row_pixel_count = 0;
     pixel_x = h.image_left;
@@ -320,8 +348,8 @@ void prepare_decoder() {
     row_step = passes[0].row_step;
     pass_number = 0;
     past_bottom = false;
-    pixels_to_bottom = count_pixels_to_bottom();
     pixels_laid_out = 0;
+    pixels_to_bottom = count_pixels_to_bottom();
 }
 
 // Decoded pixels from laid to count to the raster writer.
@@ -359,9 +387,11 @@ static void decode_codes() {
     unsigned next_free = static_cast<unsigned>(next_free_code);
     unsigned width = static_cast<unsigned>(code_width);
     unsigned mask = (1u << width) - 1;
-    // The width grows when next_free reaches grow_at: 2^width; at 12 bits
-    // next_free stops at 4096 (each new entry then goes to the spare slot):
-    // grow_at 4097 takes it back there.
+    // The width grows by one when an entry takes next_free to grow_at
+    // (2^width) or past it: at code sizes 0 and 1 first_free is already
+    // there, and the width catches up one bit an entry. At 12 bits next_free
+    // stops at 4096 (each new entry then goes to the spare slot): grow_at
+    // 4097 takes it back there.
     unsigned grow_at = 1u << width;
     if (next_free >= table_size) grow_at = table_size + 1;
     unsigned bit_at = 0;
@@ -380,9 +410,9 @@ static void decode_codes() {
         code_mask = static_cast<int16_t>(mask);
         previous_code = static_cast<int16_t>(previous);
         // The previous string's first pixel: the previous code's pixels are the
-        // last decoded (the roots before the image are none of them).
-        unsigned length = t.entry[previous].length;
-        first_pixel = length <= n - clear ? m.pixels[n - length] : 0;
+        // last decoded, also after a clear code (the roots before the image
+        // are none of them).
+        first_pixel = previous_length <= n - clear ? m.pixels[n - previous_length] : 0;
         flush_decoded(static_cast<int>(n));
     };
     // The data starts in the state right after a clear code, whether or not
@@ -403,10 +433,14 @@ static void decode_codes() {
         if (code >= clear) return finish();
         previous = code;
         previous_length = 1;
+        // n - laid < run_size: a clear code adds no pixel to the code before it.
         m.pixels[n++] = static_cast<uint8_t>(code);
         limit = static_cast<int>(n); // the codes in hand are counted again
         for (;;) {
             if (n < static_cast<unsigned>(limit)) {
+                // Unchecked: limit is at most in_hand pixels past the look,
+                // and every code read here adds a pixel or leaves the loop,
+                // so at most in_hand codes are read: all within the bytes read.
                 code = read_code(m, bit_at, width, mask);
             } else {
                 // The run to the raster writer when it is full or at the
@@ -418,7 +452,12 @@ static void decode_codes() {
                     pixels_laid_out + (decoded - laid) >= pixels_to_bottom) {
                     flush_decoded(decoded);
                     laid = decoded;
-                    if (pixels_laid_out >= pixels_to_bottom) return finish();
+                    // past_bottom as the last code left it: a code that runs
+                    // on into the next interlace pass brings the row back up,
+                    // and the count starts again from there.
+                    if (past_bottom) return finish();
+                    if (pixels_laid_out >= pixels_to_bottom)
+                        pixels_to_bottom = pixels_laid_out + count_pixels_to_bottom();
                     if (decoded >= history_size) {
                         // Only the newest pixels stay as the strings' source.
                         int moved = decoded - history_kept;
@@ -442,7 +481,12 @@ static void decode_codes() {
                 code = in_hand > 0 ? read_code(m, bit_at, width, mask)
                                    : read_code_checked(bit_at, width, n);
             }
+            // Every code starts below laid + run_size (limit and the look see
+            // to that) and laid below history_size (older pixels are moved
+            // down first): with at most longest_string pixels and the last
+            // chunk's chunk_size - 1 over, the pixels' size holds it.
             uint8_t* to = m.pixels + n;
+            // code <= mask <= 4095: inside the table.
             unsigned length = t.entry[code].length;
             if (length <= longest_string) {
                 // A root or an entry of the table, on one path: whether a code
@@ -450,10 +494,12 @@ static void decode_codes() {
                 // At or past 0 and ending before n, in one comparison.
                 uint32_t back = static_cast<uint32_t>(t.at[code]);
                 if (uint64_t{back} + static_cast<uint64_t>(length) <= static_cast<uint64_t>(n)) {
+                    // Read from before n, up to chunk_size - 1 past the string.
                     copy_string(to, m.pixels + back, length);
                 } else {
                     // Older than the pixels kept, or planted: back through
                     // the table to the root, one step a pixel.
+                    // at < length <= longest_string; walk masked to the table.
                     unsigned walk = code;
                     for (unsigned at = length - 1; at > 0; --at) {
                         to[at] = t.suffix[walk];
@@ -471,6 +517,11 @@ static void decode_codes() {
                 // decoded, followed by its own first pixel.
                 length = previous_length;
                 if (length >= longest_string) return finish();
+                // The previous string's pixels are the last length decoded:
+                // from is at or past the roots before the image, or past 0
+                // once moved down (history_kept > longest_string). The copy
+                // reads each chunk before writing it, length behind.
+                static_assert(history_kept > longest_string);
                 const uint8_t* from = to - length;
                 copy_string(to, from, length);
                 to[length] = *from;
@@ -478,14 +529,15 @@ static void decode_codes() {
             }
             // Entry next_free: the previous string, which starts
             // previous_length before n, followed by this one's first pixel.
-            // Once the table is full it goes to the spare slot.
+            // Once the table is full it goes to the spare slot: next_free is
+            // at most table_size, the arrays' last index.
             t.at[next_free] = static_cast<int32_t>(n - previous_length);
             // Length and prefix as one 32-bit word, the length in the low half.
             static_assert(std::endian::native == std::endian::little);
             uint32_t length_prefix = (previous_length + 1) | previous << 16;
             std::memcpy(&t.entry[next_free], &length_prefix, sizeof length_prefix);
             ++next_free;
-            if (next_free == grow_at) {
+            if (next_free >= grow_at) {
                 if (width < largest_code_width) {
                     ++width;
                     mask = (1u << width) - 1;

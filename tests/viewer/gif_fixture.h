@@ -107,20 +107,29 @@ inline std::string pack(const test_gif& g) {
 
 // ---------------------------------------------------------------- code streams
 
-// Codes with the widths an encoder writes them with (minimum code sizes 2 to
-// 11): the width after a clear code is min_code_size + 1; the code read when
-// the table's next free index is n takes enough bits to hold n, at most 12.
-// The code right after a clear code adds no entry; every other code adds one.
+// Codes with the widths the decoder reads them with: the width after a clear
+// code is min_code_size + 1; each entry the decoder makes that takes the
+// next free index past the largest code of the width adds one bit, up to 12
+// (at code sizes 0 and 1 the width catches up a bit an entry). The code right
+// after a clear code adds no entry; every other code adds one, until the
+// table's 4096 are made.
 inline std::vector<lzw_code> with_widths(int min_code_size, const std::vector<int>& values) {
-    int clear = 1 << min_code_size, first_free = clear + 2;
-    int since_clear = 0; // the data starts as right after a clear code
+    int clear = 1 << min_code_size;
+    int next_free = clear + 2, width = min_code_size + 1;
+    bool after_clear = true; // the data starts as right after a clear code
     std::vector<lzw_code> codes;
     for (int v : values) {
-        int next_free = std::min(4096, first_free + std::max(0, since_clear - 1));
-        int width = min_code_size + 1;
-        while (width < 12 && (1 << width) <= next_free) ++width;
         codes.push_back({v, width});
-        since_clear = v == clear ? 0 : since_clear + 1;
+        if (v == clear) {
+            next_free = clear + 2, width = min_code_size + 1;
+            after_clear = true;
+            continue;
+        }
+        if (!after_clear && next_free < 4096) {
+            ++next_free;
+            if (next_free > (1 << width) - 1 && width < 12) ++width;
+        }
+        after_clear = false;
     }
     return codes;
 }

@@ -7,6 +7,7 @@
 
 #include "giflib_memory.h"
 #include "viewer_fixture.h"
+#include "written_stream.h"
 
 using differential = viewer_test;
 
@@ -257,4 +258,26 @@ TEST_F(differential, strings_decoded_long_before_show_what_giflib_reads) {
                 ++differ;
             }
     EXPECT_EQ(differ, 0) << "first at " << first % 320 << "," << first / 320;
+}
+
+// Streams written from random descriptions (every code size, clear codes
+// anywhere, codes past the table, runs that fill it, cuts at any byte,
+// geometry past the screen), decoded one after the other in this process:
+// the viewer must leave what the plain reference decoder leaves.
+TEST_F(differential, written_streams_of_every_code_size_show_what_the_reference_shows) {
+    std::mt19937 random(20240229);
+    int cases = 0;
+    for (int size = 0; size <= 13; ++size)
+        for (int i = 0; i < 120; ++i) {
+            std::string choices(1, static_cast<char>(size));
+            size_t length =
+                std::uniform_int_distribution<size_t>(8, i % 10 == 0 ? 6000 : 600)(random);
+            for (size_t k = 1; k < length; ++k) choices += static_cast<char>(random() & 0xFF);
+            description d{choices};
+            std::string bytes = written_stream(d);
+            std::string difference = against_reference(bytes);
+            ASSERT_EQ(difference, "") << "code size " << size << ", case " << i;
+            ++cases;
+        }
+    EXPECT_EQ(cases, 14 * 120);
 }

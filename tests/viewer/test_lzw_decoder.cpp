@@ -30,18 +30,15 @@ static void expect_row(viewer_test& t, const std::vector<int>& codes, std::vecto
 }
 
 TEST_F(lzw_decoder, clear_a_then_the_next_free_code_gives_a_three_times) {
+    // Then code 6 again: entry 6 is 1 followed by 1.
     const std::vector<int> streams[] = {
-        {4, 1, 6, 5}, {4, 4, 1, 6, 5}, // two clear codes act as one
+        {4, 1, 6, 6, 5}, {4, 4, 1, 6, 6, 5}, // two clear codes act as one
     };
     for (auto& codes : streams) {
         SCOPED_TRACE(codes.size());
-        decode(pack(row_picture(3, with_widths(2, codes))));
-        EXPECT_EQ(pixels(10, 20, 4), (std::vector<int>{1, 1, 1, marker}));
-        // Entry 6 is 1 followed by 1: the prefix 1, two pixels long (its
-        // last pixel goes to suffix only when its place moves out).
-        EXPECT_EQ(strings.entry[6].prefix, 1);
-        EXPECT_EQ(strings.entry[6].length, 2);
-        EXPECT_EQ(count(marker), 64000 - 3);
+        decode(pack(row_picture(5, with_widths(2, codes))));
+        EXPECT_EQ(pixels(10, 20, 6), (std::vector<int>{1, 1, 1, 1, 1, marker}));
+        EXPECT_EQ(count(marker), 64000 - 5);
         close_all_files();
     }
 }
@@ -135,8 +132,81 @@ TEST_F(lzw_decoder, a_full_table_keeps_12_bits_and_adds_nothing_until_a_clear_co
     EXPECT_EQ(pixel(static_cast<int>(expected.size() % 64), static_cast<int>(expected.size() / 64)),
               marker);
     EXPECT_EQ(next_free_code, 259) << "one entry since the clear code";
-    EXPECT_EQ(strings.entry[258].prefix, 7);
     EXPECT_EQ(code_width, 9);
+}
+
+// At code sizes 0 and 1 the first free code is already at or past the
+// largest code of the start width: the width grows by one bit with each entry
+// until it holds the next free code. Widths and pixels worked out by hand.
+TEST_F(lzw_decoder, at_code_sizes_0_and_1_the_width_grows_a_bit_an_entry) {
+    struct {
+        int min_code_size;
+        std::vector<lzw_code> codes;
+        std::vector<int> drawn;
+    } cases[] = {
+        // Clear 1, end 2, first free 3. 0 0 makes 3 = 0 0 (2 bits on), 3
+        // makes 4 = 0 0 (3 bits on), 4 makes 5 = 0 0 0, then 5 and the end.
+        {0, {{1, 1}, {0, 1}, {0, 1}, {3, 2}, {4, 3}, {5, 3}, {2, 3}}, std::vector<int>(9, 0)},
+        // Clear 2, end 3, first free 4. 1 0 makes 4 = 1 0 (3 bits on); 4
+        // makes 5 = 0 1, 5 makes 6 = 1 0 0, 6 makes 7 = 0 1 1 (4 bits on).
+        {1,
+         {{2, 2}, {1, 2}, {0, 2}, {4, 3}, {5, 3}, {6, 3}, {7, 4}, {3, 4}},
+         {1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 1}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.min_code_size);
+        test_gif g = codes_only(row_picture(16, c.codes));
+        g.min_code_size = c.min_code_size;
+        EXPECT_EQ(decode_error(pack(g)), "");
+        std::vector<int> drawn = c.drawn;
+        drawn.resize(16, marker);
+        EXPECT_EQ(pixels(10, 20, 16), drawn);
+        EXPECT_EQ(against_reference(pack(g)), "");
+        close_all_files();
+    }
+}
+
+// Every code size: roots r(0), r(1), ... after a clear code make entry
+// first_free + j = r(j) r(j + 1) until all 4096 are made, with no clear code.
+// Then the newest entry, 4095, the oldest, first_free, and the end code. The
+// pixels are the roots, the two of entry 4095 and the two of the oldest; at
+// sizes above 11 nothing is drawn. Sizes one after the other in one process,
+// so each decode starts after a full table.
+TEST_F(lzw_decoder, every_code_size_fills_the_table_then_uses_its_newest_entry) {
+    for (int size = 0; size <= 13; ++size) {
+        SCOPED_TRACE(size);
+        int clear = 1 << std::min(size, 11), first_free = clear + 2;
+        auto root = [&](int j) { return (j * 5 + j / 7) % clear; };
+        int roots = 4096 - first_free + 1;
+        std::vector<int> values = {clear}, drawn;
+        for (int j = 0; j < roots; ++j) values.push_back(root(j));
+        values.insert(values.end(), {4095, first_free, clear + 1});
+        for (int j = 0; j < roots; ++j) drawn.push_back(root(j));
+        drawn.insert(drawn.end(), {root(roots - 2), root(roots - 1), root(0), root(1)});
+        std::vector<lzw_code> codes = with_widths(std::min(size, 11), values);
+        ASSERT_EQ(codes[static_cast<size_t>(roots)].width, 12) << "the last root";
+
+        test_gif g = codes_only(row_picture(0, codes));
+        g.table_bits = 7;
+        g.left = 0, g.top = 0, g.width = 64, g.height = 70;
+        g.min_code_size = size;
+        EXPECT_EQ(decode_error(pack(g)), "");
+        if (size > 11) {
+            EXPECT_EQ(count(marker), 64000);
+        } else {
+            for (size_t i = 0; i < drawn.size(); ++i)
+                ASSERT_EQ(pixel(static_cast<int>(i % 64), static_cast<int>(i / 64)),
+                          drawn[i] & 0xFF)
+                    << "pixel " << i;
+            int drawn_markers = static_cast<int>(std::count_if(
+                drawn.begin(), drawn.end(), [](int v) { return (v & 0xFF) == marker; }));
+            EXPECT_EQ(count(marker), 64000 - static_cast<int>(drawn.size()) + drawn_markers);
+            EXPECT_EQ(next_free_code, 4096);
+            EXPECT_EQ(code_width, 12);
+        }
+        close_all_files();
+        EXPECT_EQ(against_reference(pack(g)), "");
+    }
 }
 
 TEST_F(lzw_decoder, data_that_runs_out_before_the_end_code_is_illegal_function_call) {

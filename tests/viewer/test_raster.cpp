@@ -231,3 +231,42 @@ TEST_F(raster, strings_land_where_pixel_by_pixel_writing_puts_them_at_any_left_a
         close_all_files();
     }
 }
+
+// Interlaced and one row taller than the screen: pass 0 ends on row 200, so
+// the row change into it sets past_bottom, and the one after it starts pass 1
+// at row 4 and clears it again. A code that runs on past row 200 therefore
+// lets decoding go on; one that ends inside row 200 stops it.
+TEST_F(raster, an_interlaced_image_one_row_taller_goes_on_when_a_code_runs_into_the_next_pass) {
+    // One column of colour 1: the codes' strings grow by one pixel each, and
+    // the string of 7 (stream pixels 21 to 27) holds row 200 (pixel 25) and
+    // rows 4 and 12 of pass 1; from there decoding goes on to the end.
+    {
+        test_gif g;
+        g.table_bits = 1;
+        g.width = 1, g.height = 201;
+        g.interlaced = true;
+        std::vector<int> lengths;
+        g.codes = with_widths(2, encode_pixels(std::vector<int>(201, 1), lengths));
+        ASSERT_EQ(lengths[6], 7);
+        decode(pack(g));
+        for (int y = 0; y < 200; ++y)
+            ASSERT_EQ(pixels(0, y, 2), (std::vector<int>{1, marker})) << y;
+        EXPECT_TRUE(past_bottom) << "after row 199, the last of pass 3";
+        EXPECT_EQ(pixel_y, 201);
+        close_all_files();
+    }
+    // Widths 1 to 8, noise and runs: the screen as the rules draw it.
+    for (int width = 1; width <= 8; ++width)
+        for (int period : {1, 3, 40}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ", runs of " << period);
+            std::vector<int> image;
+            for (int i = 0; i < width * 201; ++i) image.push_back((i / period * 7 + i % 5) % 4);
+            test_gif g;
+            g.table_bits = 1;
+            g.width = width, g.height = 201;
+            g.interlaced = true;
+            std::vector<int> lengths;
+            g.codes = with_widths(2, encode_pixels(image, lengths));
+            EXPECT_EQ(against_reference(pack(g)), "");
+        }
+}

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "gif_reader.h"
 #include "lzw_decoder.h"
 #include "program_runner.h"
+#include "reference_compare.h"
 #include "show_picture.h"
 
 struct viewer_test : console_test {
@@ -50,6 +52,42 @@ struct viewer_test : console_test {
     // The message of the run-time error that decoding ends with, or "".
     std::string decode_error(const std::string& bytes) {
         return failure_of([&] { decode(bytes); });
+    }
+
+    // "" when the viewer shows bytes as the reference decoder does (screen,
+    // colour registers, message, where it stopped); else the first difference.
+    std::string against_reference(const std::string& bytes) {
+        close_all_files();
+        set_screen_mode(video_mode::mode_13h);
+        std::fill(std::begin(m->frame_buffer), std::end(m->frame_buffer), marker);
+        auto r = std::make_unique<reference_outcome>();
+        reference_start(*m, *r);
+        reference_show(bytes, *r);
+        std::string message;
+        try {
+            message = decode_error(bytes);
+        } catch (const program_exit&) {
+            message = format_message(bytes);
+        }
+        close_all_files();
+        return difference_from(*r, message, *m);
+    }
+    // The format message the reader ends with on bytes: in mode 13h it is only
+    // drawn, so the reader runs again in the text mode, which writes it to
+    // standard output too.
+    std::string format_message(const std::string& bytes) {
+        close_all_files();
+        set_screen_mode(video_mode::text);
+        testing::internal::CaptureStdout();
+        try {
+            read_header(bytes);
+        } catch (const program_exit&) {
+        }
+        std::fflush(stdout);
+        std::string written = testing::internal::GetCapturedStdout();
+        while (!written.empty() && (written.back() == '\n' || written.back() == '\r'))
+            written.pop_back();
+        return written;
     }
 
     int pixel(int x, int y) const { return m->frame_buffer[y * 320 + x]; }

@@ -38,6 +38,18 @@ int main(int argc, char** argv) {
     filling.insert(filling.end(), {4095, 256, 7, 258, 257});
     seeds.push_back({"full-table", picture(64, 64, 8, with_widths(8, filling))});
 
+    // Code sizes 0 and 1, where the width catches up a bit an entry: the
+    // table filled without a clear code (over 4 KiB of codes), then its
+    // newest entry and a code past it.
+    for (int size : {0, 1}) {
+        int clear = 1 << size;
+        std::vector<int> small = {clear};
+        for (int j = 0; j < 4100; ++j) small.push_back(j / 3 % clear);
+        small.insert(small.end(), {4095, clear + 2, clear, 0, 0, clear + 2, clear + 1});
+        seeds.push_back({"code-size-" + std::to_string(size) + "-full-table",
+                         picture(64, 70, size, with_widths(size, small))});
+    }
+
     std::vector<int> growing;
     for (int i = 0; i < 40; ++i) growing.insert(growing.end(), {4, 1});
     growing.insert(growing.end(), {4, 2});
@@ -46,6 +58,15 @@ int main(int argc, char** argv) {
     test_gif tall = picture(4, 220, 2, with_widths(2, growing));
     tall.top = 190;
     seeds.push_back({"tall", tall});
+
+    // Interlaced and a row taller than the screen: the code that runs past
+    // row 200 goes on into the next pass.
+    std::vector<int> strings = {4, 2};
+    for (int code = 6; code <= 24; ++code) strings.push_back(code);
+    strings.push_back(5);
+    test_gif tall_interlaced = picture(1, 201, 2, with_widths(2, strings));
+    tall_interlaced.interlaced = true;
+    seeds.push_back({"tall-interlaced", tall_interlaced});
 
     test_gif wide = picture(400, 2, 2, pixel_codes(2, std::vector<int>(800, 1)));
     wide.left = 65500; // negative
