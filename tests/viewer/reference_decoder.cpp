@@ -13,6 +13,8 @@ struct format_message {
 struct illegal_function_call {};
 
 struct reference {
+    reference(const std::string& file, reference_outcome& outcome) : bytes(file), out(outcome) {}
+
     const std::string& bytes;
     reference_outcome& out;
     size_t at = 0;
@@ -233,6 +235,6 @@ struct reference {
 
 void reference_show(const std::string& bytes, reference_outcome& out) {
     out.message.clear();
-    reference r{bytes, out};
+    reference r(bytes, out);
     r.show();
 }
