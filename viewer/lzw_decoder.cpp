@@ -37,7 +37,7 @@ static_assert(history_kept < history_size);
 // behind, so that the bit reader may load 8 at once.
 constexpr int joined_size = 4096;
 
-// Each entry's string lies in the pixels decoded before it: at says where it
+// Each entry's string lies in the pixels decoded before it: place says where it
 // starts among them (negative once moved out). A string still there is
 // copied from there, 16 pixels at a time; an older one is followed back
 // through prefix and suffix, a pixel at a time. The lengths of entries not
@@ -62,8 +62,8 @@ string_table& strings = memory.strings;
 // decode before it looks again (the run full, the bottom, or as many codes as
 // the bytes in hand hold): in memory, where the loop compares with it
 // without holding a register for it.
-static int laid;
-static int limit;
+static int laid_up_to;
+static int look_again_at;
 
 int16_t clear_code;
 int16_t end_code;
@@ -330,7 +330,7 @@ void prepare_decoder() {
     // Copied from tables made at compile time: a loop writing them was a
     // quarter of the start's own work.
     size_t roots = static_cast<size_t>(clear_code);
-    std::memcpy(strings.at, root_places.data(), roots * sizeof(int32_t));
+    std::memcpy(strings.place, root_places.data(), roots * sizeof(int32_t));
     std::memcpy(strings.entry, root_entries.data(), roots * sizeof(string_table::length_prefix));
     // From the clear code on no strings: only the entries the last decode
     // may have made (or the roots of a larger root size) are marked again.
@@ -352,9 +352,9 @@ void prepare_decoder() {
     pixels_to_bottom = count_pixels_to_bottom();
 }
 
-// Decoded pixels from laid to count to the raster writer.
+// Decoded pixels from laid_up_to to count to the raster writer.
 static void flush_decoded(int count) {
-    put_pixels(memory.pixels + laid, count - laid);
+    put_pixels(memory.pixels + laid_up_to, count - laid_up_to);
 }
 
 // 16 pixels from one place to another, read before written: a string at
@@ -400,9 +400,9 @@ static void decode_codes() {
     // and laid out already: every root has a place from the start.
     for (unsigned root = 0; root < clear; ++root) m.pixels[root] = static_cast<uint8_t>(root);
     unsigned n = clear; // pixels decoded
-    laid = static_cast<int>(clear);
+    laid_up_to = static_cast<int>(clear);
     lengths_set = table_size; // until the decode ends with a known next_free
-    limit = 0;
+    look_again_at = 0;
     auto finish = [&] {
         lengths_set = static_cast<int>(next_free);
         next_free_code = static_cast<int16_t>(next_free);
@@ -433,12 +433,12 @@ static void decode_codes() {
         if (code >= clear) return finish();
         previous = code;
         previous_length = 1;
-        // n - laid < run_size: a clear code adds no pixel to the code before it.
+        // n - laid_up_to < run_size: a clear code adds no pixel to the code before it.
         m.pixels[n++] = static_cast<uint8_t>(code);
-        limit = static_cast<int>(n); // the codes in hand are counted again
+        look_again_at = static_cast<int>(n); // the codes in hand are counted again
         for (;;) {
-            if (n < static_cast<unsigned>(limit)) {
-                // Unchecked: limit is at most in_hand pixels past the look,
+            if (n < static_cast<unsigned>(look_again_at)) {
+                // Unchecked: look_again_at is at most in_hand pixels past the look,
                 // and every code read here adds a pixel or leaves the loop,
                 // so at most in_hand codes are read: all within the bytes read.
                 code = read_code(m, bit_at, width, mask);
@@ -448,10 +448,10 @@ static void decode_codes() {
                 // next look, after no more pixels than the run has room for
                 // and no more codes than the bytes in hand.
                 int decoded = static_cast<int>(n);
-                if (decoded - laid >= run_size ||
-                    pixels_laid_out + (decoded - laid) >= pixels_to_bottom) {
+                if (decoded - laid_up_to >= run_size ||
+                    pixels_laid_out + (decoded - laid_up_to) >= pixels_to_bottom) {
                     flush_decoded(decoded);
-                    laid = decoded;
+                    laid_up_to = decoded;
                     // past_bottom as the last code left it: a code that runs
                     // on into the next interlace pass brings the row back up,
                     // and the count starts again from there.
@@ -464,25 +464,25 @@ static void decode_codes() {
                         // The walk's last pixels for the strings that may
                         // move out: each string's own last pixel.
                         for (unsigned e = first_free; e < next_free; ++e)
-                            if (t.at[e] >= 0)
-                                t.suffix[e] = m.pixels[t.at[e] + t.entry[e].length - 1];
+                            if (t.place[e] >= 0)
+                                t.suffix[e] = m.pixels[t.place[e] + t.entry[e].length - 1];
                         std::memmove(m.pixels, m.pixels + moved, history_kept);
-                        for (int32_t& at : t.at) at = std::max(at - moved, -1);
+                        for (int32_t& place : t.place) place = std::max(place - moved, -1);
                         n = history_kept;
-                        decoded = laid = history_kept;
+                        decoded = laid_up_to = history_kept;
                     }
                 }
                 if (!data_ended && data_end - static_cast<int>(bit_at >> 3) < joined_size / 4)
                     bit_at = static_cast<unsigned>(read_sub_blocks(static_cast<int>(bit_at)));
                 int in_hand = codes_in_hand(bit_at);
-                limit = static_cast<int>(
-                    std::min<int64_t>({laid + run_size, laid + pixels_to_bottom - pixels_laid_out,
-                                       decoded + in_hand}));
+                look_again_at = static_cast<int>(std::min<int64_t>(
+                    {laid_up_to + run_size, laid_up_to + pixels_to_bottom - pixels_laid_out,
+                     decoded + in_hand}));
                 code = in_hand > 0 ? read_code(m, bit_at, width, mask)
                                    : read_code_checked(bit_at, width, n);
             }
-            // Every code starts below laid + run_size (limit and the look see
-            // to that) and laid below history_size (older pixels are moved
+            // Every code starts below laid_up_to + run_size (look_again_at and the look see
+            // to that) and laid_up_to below history_size (older pixels are moved
             // down first): with at most longest_string pixels and the last
             // chunk's chunk_size - 1 over, the pixels' size holds it.
             uint8_t* to = m.pixels + n;
@@ -492,7 +492,7 @@ static void decode_codes() {
                 // A root or an entry of the table, on one path: whether a code
                 // is a root is as hard to foretell as the picture itself.
                 // At or past 0 and ending before n, in one comparison.
-                uint32_t back = static_cast<uint32_t>(t.at[code]);
+                uint32_t back = static_cast<uint32_t>(t.place[code]);
                 if (uint64_t{back} + static_cast<uint64_t>(length) <= static_cast<uint64_t>(n)) {
                     // Read from before n, up to chunk_size - 1 past the string.
                     copy_string(to, m.pixels + back, length);
@@ -509,7 +509,7 @@ static void decode_codes() {
                 }
                 // From now on the string's newest place: what is used often
                 // stays among the pixels kept.
-                t.at[code] = static_cast<int32_t>(n);
+                t.place[code] = static_cast<int32_t>(n);
             } else {
                 if (code == clear) break;
                 if (code != next_free) return finish(); // the end code, no entry, or too long
@@ -531,7 +531,7 @@ static void decode_codes() {
             // previous_length before n, followed by this one's first pixel.
             // Once the table is full it goes to the spare slot: next_free is
             // at most table_size, the arrays' last index.
-            t.at[next_free] = static_cast<int32_t>(n - previous_length);
+            t.place[next_free] = static_cast<int32_t>(n - previous_length);
             // Length and prefix as one 32-bit word, the length in the low half.
             static_assert(std::endian::native == std::endian::little);
             uint32_t length_prefix = (previous_length + 1) | previous << 16;

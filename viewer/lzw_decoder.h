@@ -13,13 +13,13 @@ constexpr int largest_min_code_size = largest_code_width - 1;
 // String table, each array with a spare last slot that the decoder may write
 // when the table is full. prefix holds each entry as the stream builds it,
 // suffix its last pixel once its place is moved out of the decoded pixels
-// (until then that pixel is there); at (where the string starts among the
+// (until then that pixel is there); place (where the string starts among the
 // image's decoded pixels, negative once moved out of them) and length let the
 // decoder copy a string from where it was decoded before. An entry the stream
 // has not made since the last clear code, and the clear and end codes, have
 // the length no_string.
 struct string_table {
-    int32_t at[table_size + 1];
+    int32_t place[table_size + 1];
     // length and prefix side by side: a new entry's are one store.
     struct length_prefix {
         uint16_t length;

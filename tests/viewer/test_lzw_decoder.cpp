@@ -283,9 +283,9 @@ static void decode_planted(viewer_test& t, int length_of_7, const std::vector<lz
     set_video_segment(0xA000);
     std::fill(std::begin(t.m->frame_buffer), std::end(t.m->frame_buffer), marker);
     prepare_decoder();
-    strings.entry[6] = {16, 7}, strings.suffix[6] = 1, strings.at[6] = -1;
+    strings.entry[6] = {16, 7}, strings.suffix[6] = 1, strings.place[6] = -1;
     strings.entry[7] = {static_cast<uint16_t>(length_of_7), 6}, strings.suffix[7] = 2;
-    strings.at[7] = -1;
+    strings.place[7] = -1;
     next_free_code = 8;
     run_decoder();
 }
