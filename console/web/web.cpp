@@ -28,7 +28,7 @@ struct page_display {
     uint8_t shown_palette[256][3] = {};
     std::vector<uint8_t> rgba;             // the picture as the canvas takes it
     int changed_top = 0, changed_rows = 0; // the rows the last render changed
-    int layout[4] = {};                    // the canvas's place: x, y, width, height
+    int layout[7] = {};                    // the canvas's place: see web_layout
 };
 static page_display page;
 
@@ -135,17 +135,46 @@ EMSCRIPTEN_KEEPALIVE int web_new_beeps() {
     return static_cast<int>(count);
 }
 
-// Where the picture goes in a view of width x height CSS pixels: the window's
-// rule, whole factors of the mode's own size within the largest 4:3 fit.
+// Where the picture goes in a view of width x height device pixels, by the
+// window's sharp rule: x, y, width, height, the whole factors the mode's own
+// picture is first enlarged by, and whether that is the picture's size (else
+// it is then smoothed to it).
 EMSCRIPTEN_KEEPALIVE int* web_layout(int width, int height) {
     int source_width = page.image.width ? page.image.width : window_unit_width;
     int source_height = page.image.height ? page.image.height : window_unit_height;
     picture_layout l = layout_picture(width, height, source_width, source_height, false);
-    page.layout[0] = l.x;
-    page.layout[1] = l.y;
-    page.layout[2] = l.width;
-    page.layout[3] = l.height;
-    return page.layout;
+    int* out = page.layout;
+    out[0] = l.x;
+    out[1] = l.y;
+    out[2] = l.width;
+    out[3] = l.height;
+    out[4] = l.scale_x;
+    out[5] = l.scale_y;
+    out[6] = l.exact ? 1 : 0;
+    return out;
+}
+
+// The screen's text for the page's reader (UTF-8), its rows one a line. In
+// the graphics modes a cell of dots in more than one colour is part of a
+// picture, not a letter: when a quarter of the cells are, the text starts
+// with a form feed (the page then describes the picture).
+EMSCRIPTEN_KEEPALIVE const char* web_text() {
+    static std::string text;
+    text.clear();
+    if (!page.m) return text.c_str();
+    const machine& m = *page.m;
+    if (m.mode != video_mode::text) {
+        mode_geometry g = geometry_of(m.mode);
+        int mixed = 0;
+        for (int r = 1; r <= g.rows; ++r)
+            for (int c = 1; c <= g.columns; ++c) mixed += cell_color(m, r, c) == -2;
+        if (mixed * 4 >= g.rows * g.columns) text = "\f";
+    }
+    for (const std::string& row : screen_rows(m)) {
+        text += row;
+        text += '\n';
+    }
+    return text.c_str();
 }
 
 // Where the page writes a key's two names (UTF-8) before web_key_down or

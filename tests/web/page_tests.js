@@ -59,9 +59,8 @@ async function await_screen(page, shot, name, timeout_ms) {
       return differ === 0;
     };
     kolikkari.on_frame = (pixels, w, h) => { if (!match.matched && same(pixels, w, h)) match.matched = true; };
-    const canvas = document.getElementById("screen");
-    const now = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-    if (same(now, canvas.width, canvas.height)) match.matched = true;
+    const now = kolikkari.picture();
+    if (now && same(now.data, now.width, now.height)) match.matched = true;
   }, Buffer.from(shot.rgba).toString("base64"), shot.width, shot.height);
   const until = Date.now() + timeout_ms;
   for (;;) {
@@ -71,10 +70,9 @@ async function await_screen(page, shot, name, timeout_ms) {
       // The canvas as it is, raw RGBA at the mode's own size, to look at.
       const picture = path.join(work_dir, `page-${name}.rgba`);
       const canvas = await page.evaluate(() => {
-        const c = document.getElementById("screen");
-        const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        const c = kolikkari.picture() || { width: 0, height: 0, data: [] };
         let s = "";
-        for (let i = 0; i < d.length; i++) s += String.fromCharCode(d[i]);
+        for (let i = 0; i < c.data.length; i++) s += String.fromCharCode(c.data[i]);
         return [c.width, c.height, btoa(s)];
       });
       fs.writeFileSync(picture, Buffer.from(canvas[2], "base64"));
