@@ -136,7 +136,114 @@ async function to_price_prompt(page, shots) {
   await press(page, "Space");
 }
 
+// ---------------------------------------------------------------- touch
+
+// Taps a touch key by its label's key name, or the picture.
+async function tap(page, what) {
+  const selector = what === "picture" ? "#screen" : `#touch-keys button[data-key="${what}"]`;
+  await page.tap(selector);
+}
+
+// The picture whole inside the view, the touch keys shown and none over it.
+async function check_touch_layout(page, screen) {
+  const l = await page.evaluate(() => {
+    const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+    return { view: [innerWidth, innerHeight], picture: r(document.getElementById("screen")),
+             keys: Array.from(document.querySelectorAll("#touch-keys button")).map(r),
+             shown: !document.getElementById("touch-keys").hidden,
+             scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight] };
+  });
+  const [w, h] = l.view, p = l.picture;
+  assert.ok(l.shown, `${screen}: the touch keys show`);
+  assert.ok(p[0] >= 0 && p[1] >= 0 && p[2] <= w + 0.5 && p[3] <= h + 0.5, `${screen}: the picture ${p} is inside ${w} x ${h}`);
+  assert.ok(Math.abs((p[2] - p[0]) / (p[3] - p[1]) - 4 / 3) < 0.01, `${screen}: the picture is 4:3`);
+  assert.ok(l.scroll[0] <= w && l.scroll[1] <= h, `${screen}: nothing scrolls (${l.scroll})`);
+  for (const k of l.keys) {
+    assert.ok(k[0] >= 0 && k[1] >= 0 && k[2] <= w + 0.5 && k[3] <= h + 0.5, `${screen}: a key ${k} is inside the view`);
+    assert.ok(k[2] - k[0] >= 44 && k[3] - k[1] >= 44, `${screen}: a key ${k} is large enough for a thumb`);
+    const apart = k[2] <= p[0] || k[0] >= p[2] || k[3] <= p[1] || k[1] >= p[3];
+    assert.ok(apart, `${screen}: a key ${k} is over the picture ${p}`);
+  }
+}
+
+// A whole conversion by touch alone on an emulated phone, a screenshot of
+// every screen into WORK_DIR/touch-NAME.
+async function touch_conversion(browser, device_name) {
+  const { KnownDevices } = require("puppeteer-core");
+  const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "touch");
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on("pageerror", (e) => page.errors.push(e.message));
+  await page.emulate(KnownDevices[device_name]);
+  await page.goto(page_url);
+  const dir = path.join(work_dir, "screens-" + device_name.replace(/ /g, "-"));
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  const seen = async (name, timeout_ms) => {
+    await await_screen(page, shots[name], name, timeout_ms);
+    await check_touch_layout(page, name);
+    await page.screenshot({ path: path.join(dir, name + ".png") });
+  };
+  await seen("1-title", 10000);
+  await tap(page, "picture");
+  await seen("2-warning", 5000);
+  await tap(page, "picture");
+  await seen("3-welcome", 60000);
+  await tap(page, "picture");
+  for (const key of ["5", "5", ".", "5"]) await tap(page, key);
+  await seen("4-price", 5000);
+  await tap(page, "Enter");
+  await seen("5-rounding", 30000);
+  await tap(page, "Enter");
+  await seen("6-progress", 20000);
+  await seen("7-result", 40000);
+  await tap(page, "picture");
+  await tap(page, "picture");
+  await seen("8-again", 5000);
+  await tap(page, "2");
+  await off_shown(page, 5000);
+  await page.screenshot({ path: path.join(dir, "9-off.png") });
+  assert.deepStrictEqual(page.errors, []);
+  return page;
+}
+
 const cases = {
+  // Upright: the keys below the picture. Then the system keyboard: ä and ö
+  // typed there (as an on-screen keyboard sends them, text without keys).
+  async touch_upright(browser) {
+    const page = await touch_conversion(browser, "Pixel 5");
+    await page.close();
+    const shots = driver_shots(path.join(here, "umlaut.drive"), "umlaut");
+    const typed = await browser.newPage();
+    await typed.emulate(require("puppeteer-core").KnownDevices["iPhone 13"]);
+    await typed.goto(page_url);
+    await await_screen(typed, shots["1-title"], "1-title", 10000);
+    await tap(typed, "picture");
+    await tap(typed, "picture");
+    await await_screen(typed, shots["2-welcome"], "2-welcome", 60000);
+    await tap(typed, "picture");
+    await typed.tap("#open-keyboard");
+    assert.strictEqual(await typed.evaluate(() => document.activeElement.id), "typed",
+      "the keyboard key gives the hidden text field the focus");
+    await typed.keyboard.sendCharacter("ä");
+    await await_screen(typed, shots["3-umlaut"], "3-umlaut", 5000);
+    await tap(typed, "Enter");
+    await await_screen(typed, shots["4-answer"], "4-answer", 5000);
+    // A key of a keyboard of its own hides the touch keys, and the picture takes the room.
+    const before = await typed.evaluate(() => document.getElementById("screen").getBoundingClientRect().height);
+    await typed.evaluate(() => document.getElementById("screen").focus());
+    await press(typed, "Shift");
+    await typed.waitForFunction(() => document.getElementById("touch-keys").hidden, { timeout: 5000 });
+    const after = await typed.evaluate(() => document.getElementById("screen").getBoundingClientRect().height);
+    assert.ok(after >= before, `the picture keeps at least its size without the keys (${before} to ${after})`);
+  },
+
+  // Landscape: the keys beside the picture.
+  async touch_landscape(browser) {
+    await touch_conversion(browser, "iPhone 13 landscape");
+  },
+
+
   // A whole conversion from file://, every screen as the driver shows it, to the power-off.
   async conversion(browser) {
     const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "conversion");
