@@ -238,6 +238,70 @@ const cases = {
     assert.ok(after >= before, `the picture keeps at least its size without the keys (${before} to ${after})`);
   },
 
+  // A screen reader's view: the accessibility tree holds the screen's text
+  // (Finnish) and the page's own words (English), the title picture described.
+  async reader(browser) {
+    const shots = driver_shots(path.join(here, "umlaut.drive"), "reader");
+    const page = await open_page(browser, page_url);
+    const tree_text = async () => {
+      const texts = [];
+      const walk = (node) => {
+        if (node.name) texts.push(node.name);
+        for (const child of node.children || []) walk(child);
+      };
+      walk(await page.accessibility.snapshot({ interestingOnly: false }));
+      return texts;
+    };
+    const holds = async (text) => {
+      const until = Date.now() + 5000;
+      for (;;) {
+        const texts = await tree_text();
+        if (texts.some((t) => t.includes(text))) return;
+        if (Date.now() > until) throw new Error(`the accessibility tree never held "${text}": ${JSON.stringify(texts)}`);
+        await sleep(100);
+      }
+    };
+    await await_screen(page, shots["1-title"], "1-title", 10000);
+    await holds("The title picture: the name Kolikkari in gold");
+    await press(page, "Space");
+    await press(page, "Enter");
+    await await_screen(page, shots["2-welcome"], "2-welcome", 60000);
+    await press(page, "Space");
+    await holds("Nyt voit antaa hinnan markkoina.");
+    await holds("Anna hinta väliltä 5 - 86 markkaa.");
+    const marks = await page.evaluate(() => {
+      const region = document.getElementById("screen-text");
+      const line = Array.from(region.children).find((p) => p.textContent.startsWith("Nyt voit"));
+      return { live: region.getAttribute("aria-live"), lang: line.closest("[lang]").lang,
+               page: document.documentElement.lang,
+               description: document.querySelector("meta[name=description]").content };
+    });
+    assert.deepStrictEqual([marks.live, marks.lang, marks.page], ["polite", "fi", "en"]);
+    assert.match(marks.description, /marks into euros/);
+    // Every text of the page's own at least 4.5:1 against its background.
+    const ratios = await page.evaluate(() => {
+      const luminance = (css) => {
+        const [r, g, b] = css.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((v) => {
+          v /= 255;
+          return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      };
+      const background = (e) => {
+        for (; e; e = e.parentElement) {
+          const c = getComputedStyle(e).backgroundColor;
+          if (!/rgba\(.*, 0\)$/.test(c) && c !== "transparent") return c;
+        }
+        return "rgb(255, 255, 255)";
+      };
+      return Array.from(document.querySelectorAll("#off span, #side li, button")).map((e) => {
+        const a = luminance(getComputedStyle(e).color), b = luminance(background(e));
+        return [e.textContent.slice(0, 20), (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05)];
+      });
+    });
+    for (const [what, ratio] of ratios) assert.ok(ratio >= 4.5, `"${what}": contrast ${ratio.toFixed(2)}:1`);
+  },
+
   // Landscape: the keys beside the picture.
   async touch_landscape(browser) {
     await touch_conversion(browser, "iPhone 13 landscape");
@@ -315,8 +379,29 @@ const cases = {
         server.on("exit", () => reject(new Error("the static server did not start: " + said)));
         setTimeout(() => reject(new Error("the static server named no port within 10 s: " + said)), 10000);
       });
-      const page = await open_page(browser, `http://127.0.0.1:${port}/kolikkari.html`);
+      const asked = [];
+      const page = await browser.newPage();
+      await page.setViewport({ width: 1024, height: 768 });
+      page.errors = [];
+      page.on("pageerror", (e) => page.errors.push(e.message));
+      page.on("request", (r) => asked.push(new URL(r.url()).pathname));
+      await page.evaluateOnNewDocument(() => {
+        window.addEventListener("pageshow", (e) => { window.restored = e.persisted; });
+      });
+      await page.goto(`http://127.0.0.1:${port}/kolikkari.html`);
       await await_screen(page, shots["1-title"], "1-title", 10000);
+      // Away and back: from the back/forward cache the PC comes back as it was.
+      await sleep(500);
+      assert.deepStrictEqual(asked.filter((p) => p !== "/kolikkari.html"), [],
+        "the page asks for nothing else (no favicon)");
+      await press(page, "Space");
+      await await_screen(page, shots["2-warning"], "2-warning", 5000);
+      await page.goto(`http://127.0.0.1:${port}/`);
+      await page.goBack();
+      assert.strictEqual(await page.evaluate(() => window.restored), true, "the page came from the back/forward cache");
+      assert.strictEqual(await page.evaluate(() => kolikkari.off), false, "the PC is still on");
+      await press(page, "Enter");
+      await await_screen(page, shots["3-welcome"], "3-welcome", 60000);
       await page.keyboard.down("Control");
       await page.keyboard.down("Alt");
       await page.keyboard.press("KeyQ");
@@ -362,6 +447,22 @@ const cases = {
     const title = shots["1-title"];
     assert.strictEqual(`${picture.width}x${picture.height}`, `${title.width}x${title.height}`);
     assert.ok(Buffer.compare(picture.rgba, title.rgba) === 0, "the saved picture is the title screen");
+    // As seen: the picture at its size on the screen, 4:3.
+    await page.click("#save-seen");
+    let seen = [];
+    for (const until = Date.now() + 10000; Date.now() < until; await sleep(100)) {
+      seen = fs.readdirSync(downloads).filter((f) => /^kolikkari-.*-4x3\.png$/.test(f));
+      if (seen.length === 1) break;
+    }
+    assert.strictEqual(seen.length, 1, "one picture as seen saved");
+    const as_seen = read_png(path.join(downloads, seen[0]));
+    const on_screen = await page.evaluate(() => document.getElementById("screen").getBoundingClientRect().width);
+    assert.ok(Math.abs(as_seen.width - on_screen) <= 1, `as wide as on the screen (${as_seen.width}, ${on_screen})`);
+    assert.ok(Math.abs(as_seen.width / as_seen.height - 4 / 3) < 0.01, `4:3 (${as_seen.width} x ${as_seen.height})`);
+    // Its middle row's colours are the title's (it is the same picture, enlarged).
+    const colours = (p) => new Set(Array.from({ length: p.width }, (_, x) => p.rgba.readUInt32BE(4 * (x + p.width * (p.height >> 1)))));
+    const common = [...colours(as_seen)].filter((c) => colours(title).has(c)).length;
+    assert.ok(common > 20, `the picture as seen shows the title's colours (${common} in common)`);
     await page.click("#full-screen");
     await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
     // The picture follows: the largest 4:3 fit of the whole screen.
