@@ -9,10 +9,12 @@ const child_process = require("child_process");
 const fs = require("fs");
 const http = require("http");
 const path = require("path");
-const { start_browser } = require("./browser.js");
+const { start_engine } = require("./engines.js");
 const { read_png } = require("./png_read.js");
 
-const [test_case, build_dir, work_dir] = process.argv.slice(2);
+// CASE is a case of Chromium's, or ENGINE.CASE for the other engines' cases.
+const [test_name, build_dir, work_dir] = process.argv.slice(2);
+const [engine, test_case] = test_name.includes(".") ? test_name.split(".") : ["chromium", test_name];
 const page_file = path.join(build_dir, "web", "kolikkari.html");
 const page_url = "file://" + page_file;
 const here = __dirname;
@@ -321,10 +323,16 @@ const cases = {
     const shots = driver_shots(path.join(here, "umlaut.drive"), "umlaut");
     const page = await open_page(browser, page_url);
     await to_price_prompt(page, shots);
-    await press_layout_key(page, "Quote", "ä");
+    // The Finnish layout's own keys; the other engines' drivers send the characters.
+    const umlaut = (code, key) => engine === "chromium" ? press_layout_key(page, code, key) : press(page, key);
+    await umlaut("Quote", "ä");
     await await_screen(page, shots["3-umlaut"], "3-umlaut", 5000);
     await press(page, "Enter");
     await await_screen(page, shots["4-answer"], "4-answer", 5000);
+    await umlaut("Semicolon", "ö");
+    await await_screen(page, shots["5-umlaut"], "5-umlaut", 5000);
+    await press(page, "Enter");
+    await await_screen(page, shots["6-answer"], "6-answer", 5000);
   },
 
   // The page is the console: a run-time report (here *Break*) waits for a key,
@@ -503,7 +511,7 @@ const cases = {
     process.exit(2);
   }
   fs.mkdirSync(work_dir, { recursive: true });
-  const browser = await start_browser();
+  const browser = await start_engine(engine);
   try {
     await run(browser);
   } finally {
