@@ -113,6 +113,7 @@ async function start_webkit() {
     close: async () => {},
   };
   return {
+    pid: driver.pid,
     newPage: async () => page,
     close: async () => {
       try {
@@ -124,11 +125,15 @@ async function start_webkit() {
   };
 }
 
-function start_engine(name) {
-  if (name === "chromium") return start_browser();
-  if (name === "firefox") return start_firefox();
-  if (name === "webkit") return start_webkit();
-  throw new Error(`no engine ${name}`);
+// The engine's browser; its pid is the process every process of it descends from.
+async function start_engine(name) {
+  let browser;
+  if (name === "chromium") browser = await start_browser();
+  else if (name === "firefox") browser = await start_firefox();
+  else if (name === "webkit") return start_webkit();
+  else throw new Error(`no engine ${name}`);
+  browser.pid = browser.process().pid;
+  return browser;
 }
 
 module.exports = { start_engine };
