@@ -24,9 +24,15 @@ struct page_display {
     bool drawn_once = false;
     uint32_t heard_beeps = 0;
     screen_image image;
-    std::vector<uint8_t> shown; // the colour indices the canvas shows, row by row
+    // The colour indices the canvas shows, row by row, and the picture as the
+    // canvas takes it (RGBA), at the largest mode's size: fixed, as filling a
+    // new buffer of a megabyte costs the first frame a quarter of a second in
+    // a browser's first compilation of the code (Firefox's).
+    static constexpr size_t most_pixels = 640 * 480;
+    size_t shown_pixels = 0; // of the mode shown: 0 before the first render
+    uint8_t shown[most_pixels];
     uint8_t shown_palette[256][3] = {};
-    std::vector<uint8_t> rgba;             // the picture as the canvas takes it
+    uint8_t rgba[most_pixels * 4];
     int changed_top = 0, changed_rows = 0; // the rows the last render changed
     int layout[7] = {};                    // the canvas's place: see web_layout
 };
@@ -80,7 +86,8 @@ EMSCRIPTEN_KEEPALIVE void web_render() {
     };
     size_t width = static_cast<size_t>(image.width);
     size_t n = width * static_cast<size_t>(image.height);
-    bool whole = page.shown.size() != n || page.rgba.size() != n * 4 ||
+    if (n > page_display::most_pixels) return; // no mode is larger
+    bool whole = page.shown_pixels != n ||
                  std::memcmp(page.shown_palette, image.palette, sizeof image.palette) != 0;
     int top = 0, bottom = image.height; // rows top to bottom - 1 change
     if (!whole) {
@@ -90,8 +97,7 @@ EMSCRIPTEN_KEEPALIVE void web_render() {
         while (top < bottom && !row_differs(top)) ++top;
         while (bottom > top && !row_differs(bottom - 1)) --bottom;
     }
-    page.shown.resize(n);
-    page.rgba.resize(n * 4);
+    page.shown_pixels = n;
     std::memcpy(page.shown_palette, image.palette, sizeof image.palette);
     uint8_t colors[256][4];
     for (int i = 0; i < 256; ++i) {
@@ -123,7 +129,7 @@ EMSCRIPTEN_KEEPALIVE int web_height() {
     return page.image.height;
 }
 EMSCRIPTEN_KEEPALIVE uint8_t* web_pixels() {
-    return page.rgba.data();
+    return page.rgba;
 }
 
 // The beeps the machine made since the last call.
