@@ -304,6 +304,50 @@ const cases = {
     for (const [what, ratio] of ratios) assert.ok(ratio >= 4.5, `"${what}": contrast ${ratio.toFixed(2)}:1`);
   },
 
+  // Any view from 320 x 240 to 4K, at device pixel ratios 1 and 2: the
+  // picture whole inside it at 4:3, nothing scrolls, the panel beside or below
+  // and never over it. Where whole factors fit (1600 x 1200 device pixels for
+  // the title's 320 x 200) the canvas is the PC's picture enlarged unsmoothed,
+  // else a whole-factor enlargement that the browser smooths.
+  async sizes(browser) {
+    const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "sizes");
+    const page = await open_page(browser, page_url);
+    await await_screen(page, shots["1-title"], "1-title", 10000);
+    const views = [[320, 240, 1], [640, 480, 1], [1024, 768, 1], [1280, 800, 1], [1920, 1080, 1],
+                   [3840, 2160, 1], [1280, 800, 2], [2400, 1200, 1], [1200, 600, 2]];
+    for (const [width, height, ratio] of views) {
+      await page.setViewport({ width, height, deviceScaleFactor: ratio });
+      await page.waitForFunction((w) => document.getElementById("screen-box").offsetWidth <= w &&
+        window.innerWidth === w, { timeout: 5000 }, width);
+      await sleep(100);
+      const l = await page.evaluate(() => {
+        const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+        const c = document.getElementById("screen");
+        return { picture: r(c), side: r(document.getElementById("side")), backing: [c.width, c.height],
+                 smooth: c.classList.contains("smooth"),
+                 scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight] };
+      });
+      const view = `${width} x ${height} at ${ratio}`, p = l.picture, s = l.side;
+      assert.ok(p[0] >= 0 && p[1] >= 0 && p[2] <= width + 0.5 && p[3] <= height + 0.5, `${view}: the picture ${p} inside`);
+      assert.ok(Math.abs((p[2] - p[0]) / (p[3] - p[1]) - 4 / 3) < 0.01, `${view}: the picture ${p} is 4:3`);
+      assert.ok(l.scroll[0] <= width && l.scroll[1] <= height, `${view}: nothing scrolls (${l.scroll})`);
+      assert.ok(s[2] <= width + 0.5 && s[3] <= height + 0.5, `${view}: the panel ${s} inside`);
+      assert.ok(s[2] <= p[0] || s[0] >= p[2] - 0.5 || s[3] <= p[1] || s[1] >= p[3] - 0.5, `${view}: the panel ${s} beside or below the picture ${p}`);
+      assert.ok((p[2] - p[0]) * ratio >= Math.min(width, height * 4 / 3) * ratio * 0.5, `${view}: the picture takes the view`);
+      const device = [(p[2] - p[0]) * ratio, (p[3] - p[1]) * ratio];
+      if (width * ratio === 2400) {
+        assert.deepStrictEqual([l.backing, l.smooth, device.map(Math.round)], [[320, 200], false, [1600, 1200]],
+          `${view}: whole factors, 5 and 6, unsmoothed`);
+      } else {
+        assert.ok(l.smooth, `${view}: no whole factors fit, smoothed`);
+        // Factors of at least 1: a picture smaller than the PC's is the PC's smoothed down.
+        const within = l.backing[0] <= Math.max(320, device[0] + 0.5) && l.backing[1] <= Math.max(200, device[1] + 0.5);
+        assert.ok(l.backing[0] % 320 === 0 && l.backing[1] % 200 === 0 && within,
+          `${view}: the canvas ${l.backing} is the picture by whole factors, within ${device}`);
+      }
+    }
+  },
+
   // Landscape: the keys beside the picture.
   async touch_landscape(browser) {
     await touch_conversion(browser, "iPhone 13 landscape");
