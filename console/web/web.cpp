@@ -6,6 +6,7 @@
 // functions below by name.
 #include "web.h"
 
+#include <algorithm>
 #include <cstring>
 #include <emscripten.h>
 #include <string>
@@ -17,6 +18,17 @@
 #include "web_keys.h"
 #include "window_geometry.h"
 #include "window_icon.h"
+
+// The screen's text rows as the reader was last given them, and the pixel
+// rows changed since (top to bottom - 1).
+struct page_text {
+    static constexpr int most_rows = 30;
+    bool read = false;
+    video_mode mode = video_mode::text;
+    std::string rows[most_rows];
+    int mixed[most_rows] = {}; // cells of more than one colour, a row's
+    int changed_top = 0, changed_bottom = 0;
+};
 
 struct page_display {
     machine* m = nullptr;
@@ -34,7 +46,8 @@ struct page_display {
     uint8_t shown_palette[256][3] = {};
     uint8_t rgba[most_pixels * 4];
     int changed_top = 0, changed_rows = 0; // the rows the last render changed
-    int layout[7] = {};                    // the canvas's place: see web_layout
+    page_text text;
+    int layout[7] = {}; // the canvas's place: see web_layout
 };
 static page_display page;
 
@@ -113,6 +126,11 @@ EMSCRIPTEN_KEEPALIVE void web_render() {
     }
     page.changed_top = top;
     page.changed_rows = bottom - top;
+    page_text& t = page.text;
+    if (bottom > top) {
+        t.changed_top = t.changed_bottom > t.changed_top ? std::min(t.changed_top, top) : top;
+        t.changed_bottom = std::max(t.changed_bottom, bottom);
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE int web_changed_top() {
@@ -160,24 +178,42 @@ EMSCRIPTEN_KEEPALIVE int* web_layout(int width, int height) {
     return out;
 }
 
-// The screen's text for the page's reader (UTF-8), its rows one a line. In
-// the graphics modes a cell of dots in more than one colour is part of a
-// picture, not a letter: when a quarter of the cells are, the text starts
-// with a form feed (the page then describes the picture).
+// The screen's text for the page's reader (UTF-8), its rows one a line. Only
+// the rows of cells that pixel rows changed in since the last reading are
+// read again (a bar that grows changes one). In the graphics modes a cell of
+// dots in more than one colour is part of a picture, not a letter: when a
+// quarter of the cells are, the text starts with a form feed (the page then
+// describes the picture).
 EMSCRIPTEN_KEEPALIVE const char* web_text() {
     static std::string text;
     text.clear();
     if (!page.m) return text.c_str();
     const machine& m = *page.m;
-    if (m.mode != video_mode::text) {
-        mode_geometry g = geometry_of(m.mode);
-        int mixed = 0;
-        for (int r = 1; r <= g.rows; ++r)
-            for (int c = 1; c <= g.columns; ++c) mixed += cell_color(m, r, c) == -2;
-        if (mixed * 4 >= g.rows * g.columns) text = "\f";
+    page_text& t = page.text;
+    mode_geometry g = geometry_of(m.mode);
+    if (g.rows > page_text::most_rows) return text.c_str();
+    int cell_height = g.height / g.rows;
+    if (!t.read || t.mode != m.mode) {
+        t.mode = m.mode;
+        t.read = true;
+        t.changed_top = 0;
+        t.changed_bottom = g.height;
     }
-    for (const std::string& row : screen_rows(m)) {
-        text += row;
+    int mixed = 0;
+    for (int r = 0; r < g.rows; ++r) {
+        bool changed = (r + 1) * cell_height > t.changed_top && r * cell_height < t.changed_bottom;
+        if (changed) {
+            t.rows[r] = screen_row(m, r + 1);
+            t.mixed[r] = 0;
+            if (m.mode != video_mode::text)
+                for (int c = 1; c <= g.columns; ++c) t.mixed[r] += cell_color(m, r + 1, c) == -2;
+        }
+        mixed += t.mixed[r];
+    }
+    t.changed_top = t.changed_bottom = 0;
+    if (mixed * 4 >= g.rows * g.columns) text = "\f";
+    for (int r = 0; r < g.rows; ++r) {
+        text += t.rows[r];
         text += '\n';
     }
     return text.c_str();
