@@ -325,9 +325,12 @@ const cases = {
         const c = document.getElementById("screen");
         return { picture: r(c), side: r(document.getElementById("side")), backing: [c.width, c.height],
                  smooth: c.classList.contains("smooth"),
-                 scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight] };
+                 scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
+                 broken: Array.from(document.querySelectorAll("#help kbd")).filter((k) => k.getClientRects().length > 1)
+                   .map((k) => k.textContent) };
       });
       const view = `${width} x ${height} at ${ratio}`, p = l.picture, s = l.side;
+      assert.deepStrictEqual(l.broken, [], `${view}: a key's name in the help is never split over two lines`);
       assert.ok(p[0] >= 0 && p[1] >= 0 && p[2] <= width + 0.5 && p[3] <= height + 0.5, `${view}: the picture ${p} inside`);
       assert.ok(Math.abs((p[2] - p[0]) / (p[3] - p[1]) - 4 / 3) < 0.01, `${view}: the picture ${p} is 4:3`);
       assert.ok(l.scroll[0] <= width && l.scroll[1] <= height, `${view}: nothing scrolls (${l.scroll})`);
