@@ -21,7 +21,7 @@ test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
                xvfb xauth xdotool x11-utils imagemagick libxtst-dev clang libclang-rt-14-dev
                libvterm-dev libfaketime tmux kbd golang-1.19-src
                dpkg-dev lintian desktop-file-utils appstream man-db groff mandoc librsvg2-bin
-               openbox python3 chromium)
+               openbox python3 chromium firefox-esr webkit2gtk-driver)
 # The page: Debian's emscripten (3.1.6). Its browser tests drive the system's
 # Chromium with puppeteer-core from the npm registry, installed by npm ci.
 web_packages=(emscripten)

@@ -1,32 +1,43 @@
-// Hand-run figures of the page in headless Chromium (bench/README.md):
-//   NODE_PATH=build/tests/web/node_modules node bench/page_figures.js build/web/kolikkari.html
-// the page's size (bytes, gzip -9), navigation start to the title drawn
-// (median of 15 loads), the page's renderer process's CPU share on every
-// screen of a conversion, beside the floors of a page without a program that
-// wakes and draws as often, and key event to the next canvas update at the
-// price prompt.
+// Hand-run figures of the page (bench/README.md):
+//   NODE_PATH=build/tests/web/node_modules node bench/page_figures.js build/web/kolikkari.html [ENGINE]
+// ENGINE chromium (headless, the default), firefox (headless) or webkit
+// (run it in xvfb-run). The page's size (bytes, gzip -9), navigation start to
+// the title drawn (median of 15 loads), the CPU share of the page's own
+// process on every screen of a conversion, beside the floors of a page
+// without a program that wakes and draws as often, and key event to the next
+// canvas update at the price prompt. Only the processes of the browser this
+// script started are read.
 "use strict";
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");
-const { start_browser } = require(path.join(__dirname, "..", "tests", "web", "browser.js"));
+const { start_engine } = require(path.join(__dirname, "..", "tests", "web", "engines.js"));
 
 const page_file = path.resolve(process.argv[2] || "build/web/kolikkari.html");
+const engine = process.argv[3] || "chromium";
 const url = "file://" + page_file;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-// The browser's renderer processes, by pid; with pages_only, not the one of
-// the browser's own interface (busy as it starts, and no page's).
-function renderer_pids(pages_only = false) {
-  return fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p)).filter((pid) => {
+// The processes descended from root (the browser this script started), by pid.
+function processes_of(root) {
+  const parent = new Map();
+  for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
     try {
-      const command = fs.readFileSync(`/proc/${pid}/cmdline`, "latin1");
-      return command.includes("--type=renderer") && !(pages_only && command.includes("--top-chrome-webui"));
-    } catch (e) {
-      return false;
-    }
-  });
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "latin1");
+      parent.set(pid, stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    } catch (e) {}
+  }
+  const mine = new Set([String(root)]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const [pid, ppid] of parent)
+      if (!mine.has(pid) && mine.has(ppid)) {
+        mine.add(pid);
+        grown = true;
+      }
+  }
+  return [...mine];
 }
 // CPU time of a process, all its threads, in nanoseconds (schedstat: finer
 // than stat's clock ticks).
@@ -41,10 +52,19 @@ function process_ns(pid) {
   } catch (e) {}
   return total;
 }
-// The page's own renderer: the one whose time moves while the page spins.
-async function renderer_of(page) {
-  const before = new Map(renderer_pids(true).map((pid) => [pid, process_ns(pid)]));
-  await page.evaluate(() => { const t = performance.now(); while (performance.now() - t < 300) {} });
+// The page's own process: of the browser's, the one whose time moves most
+// while the page spins; not the browser's own, nor Chromium's renderer of its
+// interface, which is as busy for a while after the start.
+async function page_process_of(browser, page) {
+  const candidates = processes_of(browser.pid).filter((pid) => {
+    try {
+      return pid !== String(browser.pid) && !fs.readFileSync(`/proc/${pid}/cmdline`, "latin1").includes("--top-chrome-webui");
+    } catch (e) {
+      return false;
+    }
+  });
+  const before = new Map(candidates.map((pid) => [pid, process_ns(pid)]));
+  await page.evaluate(() => { const t = performance.now(); while (performance.now() - t < 500) {} });
   let pid = null, most = -1;
   for (const [p, ns] of before) {
     const used = process_ns(p) - ns;
@@ -53,15 +73,16 @@ async function renderer_of(page) {
   return pid;
 }
 
-// The share of one core the page's renderer used over the next seconds, and
-// that of the browser's other renderers (its own interface, a spare).
-async function cpu_share(renderer, seconds) {
-  const others = renderer_pids().filter((pid) => pid !== renderer);
-  const mine = process_ns(renderer), theirs = others.map(process_ns), start = Date.now();
+// The share of one core the page's process used over the next seconds, and
+// that of the browser's other processes (its interface, compositor, GPU,
+// network), all of this browser's only.
+async function cpu_share(browser, mine_pid, seconds) {
+  const others = processes_of(browser.pid).filter((pid) => pid !== mine_pid);
+  const mine = process_ns(mine_pid), theirs = others.map(process_ns), start = Date.now();
   await sleep(seconds * 1000);
   const elapsed = (Date.now() - start) / 1000;
-  const other = others.reduce((sum, pid, i) => sum + process_ns(pid) - theirs[i], 0);
-  return [(100 * (process_ns(renderer) - mine)) / 1e9 / elapsed, (100 * other) / 1e9 / elapsed];
+  const other = others.reduce((sum, pid, i) => sum + Math.max(0, process_ns(pid) - theirs[i]), 0);
+  return [(100 * (process_ns(mine_pid) - mine)) / 1e9 / elapsed, (100 * other) / 1e9 / elapsed];
 }
 
 // The floor of a screen: a page with no program that wakes at the PC's tick
@@ -84,62 +105,59 @@ wake();
 </script>`);
 }
 
-// Frames and keys, timed in the page from navigation start.
-function watch() {
-  window.figures = { title_ms: -1, key_ms: -1, latencies: [] };
-  const hook = () => {
-    if (!window.kolikkari) return setTimeout(hook, 0);
-    kolikkari.on_frame = (pixels, width) => {
-      const now = performance.now();
-      if (figures.title_ms < 0 && width === 320) figures.title_ms = now;
-      if (figures.key_ms >= 0) {
-        figures.latencies.push(now - figures.key_ms);
-        figures.key_ms = -1;
-      }
-    };
+// Keys, timed in the page: key event to the next frame.
+function watch_keys() {
+  window.figures = { key_ms: -1, latencies: [] };
+  kolikkari.on_frame = () => {
+    if (figures.key_ms >= 0) {
+      figures.latencies.push(performance.now() - figures.key_ms);
+      figures.key_ms = -1;
+    }
   };
-  hook();
-  window.addEventListener("keydown", (e) => { figures.key_ms = e.timeStamp; }, true);
+  window.addEventListener("keydown", (e) => { figures.key_ms = performance.now(); }, true);
 }
 
 (async () => {
   const bytes = fs.readFileSync(page_file);
+  console.log(`${engine}`);
   console.log(`page: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} bytes gzip -9`);
 
-  // The loads in a browser of their own: their closed renderers would
-  // otherwise still be collecting garbage while the screens are measured.
-  const loads = await start_browser();
+  // The loads in a browser of their own: their closed pages would otherwise
+  // still be collecting garbage while the screens are measured. The title is
+  // the first frame of the picture's size, as the page keeps it.
+  const loads = await start_engine(engine);
   const titles = [];
   for (let i = 0; i < 15; i++) {
     const page = await loads.newPage();
-    await page.evaluateOnNewDocument(watch);
     await page.goto(url);
-    await page.waitForFunction(() => figures.title_ms >= 0, { polling: 10 });
-    titles.push(await page.evaluate(() => figures.title_ms));
-    await page.close();
+    await page.waitForFunction(() => window.kolikkari && "320x200" in kolikkari.size_ms, { polling: 10 });
+    titles.push(await page.evaluate(() => kolikkari.size_ms["320x200"]));
+    if (engine !== "webkit") await page.close();
+    else await page.goto("about:blank");
   }
   await loads.close();
   console.log(`navigation start to the title drawn: median ${median(titles).toFixed(1)} ms ` +
     `(${Math.min(...titles).toFixed(1)} to ${Math.max(...titles).toFixed(1)}, 15 loads)`);
 
-  const browser = await start_browser();
+  const browser = await start_engine(engine);
 
   const floors = [];
   for (const [name, rate, rows] of [["wakes at the tick only", 0, 0], ["and 2 frames a second (a blink)", 2, 16],
                                     ["and 9.8 frames a second (the bar)", 9.8, 17]]) {
     const floor = await browser.newPage();
     await floor.goto(floor_page(rate, rows));
-    const renderer = await renderer_of(floor);
+    const mine = await page_process_of(browser, floor);
     await sleep(3000);
-    floors.push([name, ...(await cpu_share(renderer, 10))]);
-    await floor.close();
+    floors.push([name, ...(await cpu_share(browser, mine, 10))]);
+    if (engine !== "webkit") await floor.close();
   }
 
   const page = await browser.newPage();
   await page.setViewport({ width: 1024, height: 768 });
-  await page.evaluateOnNewDocument(watch);
   await page.goto(url);
-  const renderer = await renderer_of(page);
+  await page.waitForFunction(() => window.kolikkari && kolikkari.frames > 0, { polling: 10 });
+  await page.evaluate(watch_keys);
+  const mine = await page_process_of(browser, page);
   // Chromium collects garbage in each renderer about 30 s after it starts
   // (60 to 90 ms of CPU once, in its own interface's renderer as well): the
   // title is held past it, so that it does not fall on whichever screen is
@@ -148,7 +166,7 @@ function watch() {
   const shares = [];
   const measure = async (screen, seconds) => {
     const frames = await page.evaluate(() => kolikkari.frames);
-    const [share, others] = await cpu_share(renderer, seconds);
+    const [share, others] = await cpu_share(browser, mine, seconds);
     const drawn = (await page.evaluate(() => kolikkari.frames)) - frames;
     shares.push([screen, share, others, drawn / seconds]);
   };
@@ -168,7 +186,7 @@ function watch() {
   await measure("price entry", 8);
   // Key to the next frame, on digits typed and rubbed out.
   for (let i = 0; i < 20; i++) {
-    await page.keyboard.press(i % 2 ? "Backspace" : "Digit7");
+    await page.keyboard.press(i % 2 ? "Backspace" : "7");
     await sleep(150);
   }
   const latencies = await page.evaluate(() => figures.latencies);
@@ -190,10 +208,10 @@ function watch() {
   await sleep(500);
   await measure("switched off", 5);
   for (const [name, share, others] of floors)
-    console.log(`floor, a page that ${name}: ${share.toFixed(2)} % of one core (other renderers ${others.toFixed(2)} %)`);
+    console.log(`floor, a page that ${name}: ${share.toFixed(2)} % of one core (the browser's other processes ${others.toFixed(2)} %)`);
   for (const [screen, share, others, rate] of shares)
     console.log(`cpu ${screen}: ${share.toFixed(2)} % of one core, ${rate.toFixed(1)} frames a second ` +
-      `(other renderers ${others.toFixed(2)} %)`);
+      `(the browser's other processes ${others.toFixed(2)} %)`);
   console.log(`key to the next canvas update: median ${median(latencies).toFixed(1)} ms, ` +
     `most ${Math.max(...latencies).toFixed(1)} ms (${latencies.length} keys)`);
   await browser.close();

@@ -12,9 +12,13 @@ for made in "$font" "$picture"; do
 done
 # Debian's emscripten finds its optimizer's parser (acorn) through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-# The smallest code: the page is one file to fetch.
+# The smallest code: the page is one file to fetch. The sources' and the
+# build's folders are written as relative names (the error reports' file
+# names): a published page says nothing of where it was built, and two clones
+# of one commit build the same bytes.
+prefixes="-ffile-prefix-map=$source/= -ffile-prefix-map=$native/=build/"
 options=(-S "$source" -B "$native/web" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel
-    -DCMAKE_CXX_FLAGS_MINSIZEREL="-Oz -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS_MINSIZEREL=-Oz
+    -DCMAKE_CXX_FLAGS_MINSIZEREL="-Oz -DNDEBUG $prefixes" -DCMAKE_EXE_LINKER_FLAGS_MINSIZEREL=-Oz
     -DKOLIKKARI_TESTS=OFF -DKOLIKKARI_PREBUILT_FONT="$font" -DKOLIKKARI_TITLE_PICTURE="$picture")
 # Configured once with these options: the build itself configures again when
 # a CMake file changes (the test command's set-up runs this every time).

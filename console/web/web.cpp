@@ -6,6 +6,7 @@
 // functions below by name.
 #include "web.h"
 
+#include <algorithm>
 #include <cstring>
 #include <emscripten.h>
 #include <memory>
@@ -20,17 +21,35 @@
 #include "render.h"
 #include "web_keys.h"
 
+// The screen's text rows as the reader was last given them, and the pixel
+// rows changed since (top to bottom - 1).
+struct page_text {
+    static constexpr int most_rows = 30;
+    bool read = false;
+    video_mode mode = video_mode::text;
+    std::string rows[most_rows];
+    int mixed[most_rows] = {}; // cells of more than one colour, a row's
+    int changed_top = 0, changed_bottom = 0;
+};
+
 struct page_display {
     machine* m = nullptr;
     uint32_t drawn_change = 0; // the change count the canvas shows
     bool drawn_once = false;
     uint32_t heard_beeps = 0;
     screen_image image;
-    std::vector<uint8_t> shown; // the colour indices the canvas shows, row by row
+    // The colour indices the canvas shows, row by row, and the picture as the
+    // canvas takes it (RGBA), at the largest mode's size: fixed, as filling a
+    // new buffer of a megabyte costs the first frame a quarter of a second in
+    // a browser's first compilation of the code (Firefox's).
+    static constexpr size_t most_pixels = 640 * 480;
+    size_t shown_pixels = 0; // of the mode shown: 0 before the first render
+    uint8_t shown[most_pixels];
     uint8_t shown_palette[256][3] = {};
-    std::vector<uint8_t> rgba;             // the picture as the canvas takes it
+    uint8_t rgba[most_pixels * 4];
     int changed_top = 0, changed_rows = 0; // the rows the last render changed
-    int layout[4] = {};                    // the canvas's place: x, y, width, height
+    page_text text;
+    int layout[7] = {}; // the canvas's place: see web_layout
 };
 static page_display page;
 
@@ -82,7 +101,8 @@ EMSCRIPTEN_KEEPALIVE void web_render() {
     };
     size_t width = static_cast<size_t>(image.width);
     size_t n = width * static_cast<size_t>(image.height);
-    bool whole = page.shown.size() != n || page.rgba.size() != n * 4 ||
+    if (n > page_display::most_pixels) return; // no mode is larger
+    bool whole = page.shown_pixels != n ||
                  std::memcmp(page.shown_palette, image.palette, sizeof image.palette) != 0;
     int top = 0, bottom = image.height; // rows top to bottom - 1 change
     if (!whole) {
@@ -92,8 +112,7 @@ EMSCRIPTEN_KEEPALIVE void web_render() {
         while (top < bottom && !row_differs(top)) ++top;
         while (bottom > top && !row_differs(bottom - 1)) --bottom;
     }
-    page.shown.resize(n);
-    page.rgba.resize(n * 4);
+    page.shown_pixels = n;
     std::memcpy(page.shown_palette, image.palette, sizeof image.palette);
     uint8_t colors[256][4];
     for (int i = 0; i < 256; ++i) {
@@ -109,6 +128,11 @@ EMSCRIPTEN_KEEPALIVE void web_render() {
     }
     page.changed_top = top;
     page.changed_rows = bottom - top;
+    page_text& t = page.text;
+    if (bottom > top) {
+        t.changed_top = t.changed_bottom > t.changed_top ? std::min(t.changed_top, top) : top;
+        t.changed_bottom = std::max(t.changed_bottom, bottom);
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE int web_changed_top() {
@@ -125,7 +149,7 @@ EMSCRIPTEN_KEEPALIVE int web_height() {
     return page.image.height;
 }
 EMSCRIPTEN_KEEPALIVE uint8_t* web_pixels() {
-    return page.rgba.data();
+    return page.rgba;
 }
 
 // The beeps the machine made since the last call.
@@ -137,17 +161,64 @@ EMSCRIPTEN_KEEPALIVE int web_new_beeps() {
     return static_cast<int>(count);
 }
 
-// Where the picture goes in a view of width x height CSS pixels: the window's
-// rule, whole factors of the mode's own size within the largest 4:3 fit.
+// Where the picture goes in a view of width x height device pixels, by the
+// window's sharp rule: x, y, width, height, the whole factors the mode's own
+// picture is first enlarged by, and whether that is the picture's size (else
+// it is then smoothed to it).
 EMSCRIPTEN_KEEPALIVE int* web_layout(int width, int height) {
     int source_width = page.image.width ? page.image.width : window_unit_width;
     int source_height = page.image.height ? page.image.height : window_unit_height;
     picture_layout l = layout_picture(width, height, source_width, source_height, false);
-    page.layout[0] = l.x;
-    page.layout[1] = l.y;
-    page.layout[2] = l.width;
-    page.layout[3] = l.height;
-    return page.layout;
+    int* out = page.layout;
+    out[0] = l.x;
+    out[1] = l.y;
+    out[2] = l.width;
+    out[3] = l.height;
+    out[4] = l.scale_x;
+    out[5] = l.scale_y;
+    out[6] = l.exact ? 1 : 0;
+    return out;
+}
+
+// The screen's text for the page's reader (UTF-8), its rows one a line. Only
+// the rows of cells that pixel rows changed in since the last reading are
+// read again (a bar that grows changes one). In the graphics modes a cell of
+// dots in more than one colour is part of a picture, not a letter: when a
+// quarter of the cells are, the text starts with a form feed (the page then
+// describes the picture).
+EMSCRIPTEN_KEEPALIVE const char* web_text() {
+    static std::string text;
+    text.clear();
+    if (!page.m) return text.c_str();
+    const machine& m = *page.m;
+    page_text& t = page.text;
+    mode_geometry g = geometry_of(m.mode);
+    if (g.rows > page_text::most_rows) return text.c_str();
+    int cell_height = g.height / g.rows;
+    if (!t.read || t.mode != m.mode) {
+        t.mode = m.mode;
+        t.read = true;
+        t.changed_top = 0;
+        t.changed_bottom = g.height;
+    }
+    int mixed = 0;
+    for (int r = 0; r < g.rows; ++r) {
+        bool changed = (r + 1) * cell_height > t.changed_top && r * cell_height < t.changed_bottom;
+        if (changed) {
+            t.rows[r] = screen_row(m, r + 1);
+            t.mixed[r] = 0;
+            if (m.mode != video_mode::text)
+                for (int c = 1; c <= g.columns; ++c) t.mixed[r] += cell_color(m, r + 1, c) == -2;
+        }
+        mixed += t.mixed[r];
+    }
+    t.changed_top = t.changed_bottom = 0;
+    if (mixed * 4 >= g.rows * g.columns) text = "\f";
+    for (int r = 0; r < g.rows; ++r) {
+        text += t.rows[r];
+        text += '\n';
+    }
+    return text.c_str();
 }
 
 // Where the page writes a key's two names (UTF-8) before web_key_down or

@@ -4,7 +4,17 @@
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const puppeteer = require("puppeteer-core");
+// The driver from NODE_PATH, else where the test command (build/tests/web)
+// or npm ci in this folder put it.
+function load_driver() {
+  for (const at of [null, path.join(__dirname, "..", "..", "build", "tests", "web"), __dirname]) {
+    try {
+      return require(at ? require.resolve("puppeteer-core", { paths: [at] }) : "puppeteer-core");
+    } catch (e) {}
+  }
+  throw new Error("no browser driver (puppeteer-core): run `./build.sh test -R web.setup` first");
+}
+const puppeteer = load_driver();
 
 function chromium_path() {
   for (const dir of (process.env.PATH || "").split(":")) {
@@ -35,4 +45,4 @@ async function start_browser() {
   return browser;
 }
 
-module.exports = { start_browser };
+module.exports = { start_browser, puppeteer };

@@ -9,10 +9,12 @@ const child_process = require("child_process");
 const fs = require("fs");
 const http = require("http");
 const path = require("path");
-const { start_browser } = require("./browser.js");
+const { start_engine } = require("./engines.js");
 const { read_png } = require("./png_read.js");
 
-const [test_case, build_dir, work_dir] = process.argv.slice(2);
+// CASE is a case of Chromium's, or ENGINE.CASE for the other engines' cases.
+const [test_name, build_dir, work_dir] = process.argv.slice(2);
+const [engine, test_case] = test_name.includes(".") ? test_name.split(".") : ["chromium", test_name];
 const page_file = path.join(build_dir, "web", "kolikkari.html");
 const page_url = "file://" + page_file;
 const here = __dirname;
@@ -59,9 +61,8 @@ async function await_screen(page, shot, name, timeout_ms) {
       return differ === 0;
     };
     kolikkari.on_frame = (pixels, w, h) => { if (!match.matched && same(pixels, w, h)) match.matched = true; };
-    const canvas = document.getElementById("screen");
-    const now = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-    if (same(now, canvas.width, canvas.height)) match.matched = true;
+    const now = kolikkari.picture();
+    if (now && same(now.data, now.width, now.height)) match.matched = true;
   }, Buffer.from(shot.rgba).toString("base64"), shot.width, shot.height);
   const until = Date.now() + timeout_ms;
   for (;;) {
@@ -71,10 +72,9 @@ async function await_screen(page, shot, name, timeout_ms) {
       // The canvas as it is, raw RGBA at the mode's own size, to look at.
       const picture = path.join(work_dir, `page-${name}.rgba`);
       const canvas = await page.evaluate(() => {
-        const c = document.getElementById("screen");
-        const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+        const c = kolikkari.picture() || { width: 0, height: 0, data: [] };
         let s = "";
-        for (let i = 0; i < d.length; i++) s += String.fromCharCode(d[i]);
+        for (let i = 0; i < c.data.length; i++) s += String.fromCharCode(c.data[i]);
         return [c.width, c.height, btoa(s)];
       });
       fs.writeFileSync(picture, Buffer.from(canvas[2], "base64"));
@@ -161,7 +161,225 @@ async function to_price_prompt(page, shots) {
   await press(page, "Space");
 }
 
+// ---------------------------------------------------------------- touch
+
+// Taps a touch key by its label's key name, or the picture.
+async function tap(page, what) {
+  const selector = what === "picture" ? "#screen" : `#touch-keys button[data-key="${what}"]`;
+  await page.tap(selector);
+}
+
+// The picture whole inside the view, the touch keys shown and none over it.
+async function check_touch_layout(page, screen) {
+  const l = await page.evaluate(() => {
+    const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+    return { view: [innerWidth, innerHeight], picture: r(document.getElementById("screen")),
+             keys: Array.from(document.querySelectorAll("#touch-keys button")).map(r),
+             shown: !document.getElementById("touch-keys").hidden,
+             scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight] };
+  });
+  const [w, h] = l.view, p = l.picture;
+  assert.ok(l.shown, `${screen}: the touch keys show`);
+  assert.ok(p[0] >= 0 && p[1] >= 0 && p[2] <= w + 0.5 && p[3] <= h + 0.5, `${screen}: the picture ${p} is inside ${w} x ${h}`);
+  assert.ok(Math.abs((p[2] - p[0]) / (p[3] - p[1]) - 4 / 3) < 0.01, `${screen}: the picture is 4:3`);
+  assert.ok(l.scroll[0] <= w && l.scroll[1] <= h, `${screen}: nothing scrolls (${l.scroll})`);
+  for (const k of l.keys) {
+    assert.ok(k[0] >= 0 && k[1] >= 0 && k[2] <= w + 0.5 && k[3] <= h + 0.5, `${screen}: a key ${k} is inside the view`);
+    assert.ok(k[2] - k[0] >= 44 && k[3] - k[1] >= 44, `${screen}: a key ${k} is large enough for a thumb`);
+    const apart = k[2] <= p[0] || k[0] >= p[2] || k[3] <= p[1] || k[1] >= p[3];
+    assert.ok(apart, `${screen}: a key ${k} is over the picture ${p}`);
+  }
+}
+
+// A whole conversion by touch alone on an emulated phone, a screenshot of
+// every screen into WORK_DIR/touch-NAME.
+async function touch_conversion(browser, device_name) {
+  const { KnownDevices } = require("puppeteer-core");
+  const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "touch");
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on("pageerror", (e) => page.errors.push(e.message));
+  await page.emulate(KnownDevices[device_name]);
+  await page.goto(page_url);
+  const dir = path.join(work_dir, "screens-" + device_name.replace(/ /g, "-"));
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.mkdirSync(dir, { recursive: true });
+  const seen = async (name, timeout_ms) => {
+    await await_screen(page, shots[name], name, timeout_ms);
+    await check_touch_layout(page, name);
+    await page.screenshot({ path: path.join(dir, name + ".png") });
+  };
+  await seen("1-title", 10000);
+  await tap(page, "picture");
+  await seen("2-warning", 5000);
+  await tap(page, "picture");
+  await seen("3-welcome", 60000);
+  await tap(page, "picture");
+  for (const key of ["5", "5", ".", "5"]) await tap(page, key);
+  await seen("4-price", 5000);
+  await tap(page, "Enter");
+  await seen("5-rounding", 30000);
+  await tap(page, "Enter");
+  await seen("6-progress", 20000);
+  await seen("7-result", 40000);
+  await tap(page, "picture");
+  await tap(page, "picture");
+  await seen("8-again", 5000);
+  await tap(page, "2");
+  await off_shown(page, 5000);
+  await page.screenshot({ path: path.join(dir, "9-off.png") });
+  assert.deepStrictEqual(page.errors, []);
+  return page;
+}
+
 const cases = {
+  // Upright: the keys below the picture. Then the system keyboard: ä and ö
+  // typed there (as an on-screen keyboard sends them, text without keys).
+  async touch_upright(browser) {
+    const page = await touch_conversion(browser, "Pixel 5");
+    await page.close();
+    const shots = driver_shots(path.join(here, "umlaut.drive"), "umlaut");
+    const typed = await browser.newPage();
+    await typed.emulate(require("puppeteer-core").KnownDevices["iPhone 13"]);
+    await typed.goto(page_url);
+    await await_screen(typed, shots["1-title"], "1-title", 10000);
+    await tap(typed, "picture");
+    await tap(typed, "picture");
+    await await_screen(typed, shots["2-welcome"], "2-welcome", 60000);
+    await tap(typed, "picture");
+    await typed.tap("#open-keyboard");
+    assert.strictEqual(await typed.evaluate(() => document.activeElement.id), "typed",
+      "the keyboard key gives the hidden text field the focus");
+    await typed.keyboard.sendCharacter("ä");
+    await await_screen(typed, shots["3-umlaut"], "3-umlaut", 5000);
+    await tap(typed, "Enter");
+    await await_screen(typed, shots["4-answer"], "4-answer", 5000);
+    // A key of a keyboard of its own hides the touch keys, and the picture takes the room.
+    const before = await typed.evaluate(() => document.getElementById("screen").getBoundingClientRect().height);
+    await typed.evaluate(() => document.getElementById("screen").focus());
+    await press(typed, "Shift");
+    await typed.waitForFunction(() => document.getElementById("touch-keys").hidden, { timeout: 5000 });
+    const after = await typed.evaluate(() => document.getElementById("screen").getBoundingClientRect().height);
+    assert.ok(after >= before, `the picture keeps at least its size without the keys (${before} to ${after})`);
+  },
+
+  // A screen reader's view: the accessibility tree holds the screen's text
+  // (Finnish) and the page's own words (English), the title picture described.
+  async reader(browser) {
+    const shots = driver_shots(path.join(here, "umlaut.drive"), "reader");
+    const page = await open_page(browser, page_url);
+    const tree_text = async () => {
+      const texts = [];
+      const walk = (node) => {
+        if (node.name) texts.push(node.name);
+        for (const child of node.children || []) walk(child);
+      };
+      walk(await page.accessibility.snapshot({ interestingOnly: false }));
+      return texts;
+    };
+    const holds = async (text) => {
+      const until = Date.now() + 5000;
+      for (;;) {
+        const texts = await tree_text();
+        if (texts.some((t) => t.includes(text))) return;
+        if (Date.now() > until) throw new Error(`the accessibility tree never held "${text}": ${JSON.stringify(texts)}`);
+        await sleep(100);
+      }
+    };
+    await await_screen(page, shots["1-title"], "1-title", 10000);
+    await holds("The title picture: the name Kolikkari in gold");
+    await press(page, "Space");
+    await press(page, "Enter");
+    await await_screen(page, shots["2-welcome"], "2-welcome", 60000);
+    await press(page, "Space");
+    await holds("Nyt voit antaa hinnan markkoina.");
+    await holds("Anna hinta väliltä 5 - 86 markkaa.");
+    const marks = await page.evaluate(() => {
+      const region = document.getElementById("screen-text");
+      const line = Array.from(region.children).find((p) => p.textContent.startsWith("Nyt voit"));
+      return { live: region.getAttribute("aria-live"), lang: line.closest("[lang]").lang,
+               page: document.documentElement.lang,
+               description: document.querySelector("meta[name=description]").content };
+    });
+    assert.deepStrictEqual([marks.live, marks.lang, marks.page], ["polite", "fi", "en"]);
+    assert.match(marks.description, /marks into euros/);
+    // Every text of the page's own at least 4.5:1 against its background.
+    const ratios = await page.evaluate(() => {
+      const luminance = (css) => {
+        const [r, g, b] = css.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((v) => {
+          v /= 255;
+          return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      };
+      const background = (e) => {
+        for (; e; e = e.parentElement) {
+          const c = getComputedStyle(e).backgroundColor;
+          if (!/rgba\(.*, 0\)$/.test(c) && c !== "transparent") return c;
+        }
+        return "rgb(255, 255, 255)";
+      };
+      return Array.from(document.querySelectorAll("#off span, #side li, button")).map((e) => {
+        const a = luminance(getComputedStyle(e).color), b = luminance(background(e));
+        return [e.textContent.slice(0, 20), (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05)];
+      });
+    });
+    for (const [what, ratio] of ratios) assert.ok(ratio >= 4.5, `"${what}": contrast ${ratio.toFixed(2)}:1`);
+  },
+
+  // Any view from 320 x 240 to 4K, at device pixel ratios 1 and 2: the
+  // picture whole inside it at 4:3, nothing scrolls, the panel beside or below
+  // and never over it. Where whole factors fit (1600 x 1200 device pixels for
+  // the title's 320 x 200) the canvas is the PC's picture enlarged unsmoothed,
+  // else a whole-factor enlargement that the browser smooths.
+  async sizes(browser) {
+    const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "sizes");
+    const page = await open_page(browser, page_url);
+    await await_screen(page, shots["1-title"], "1-title", 10000);
+    const views = [[320, 240, 1], [640, 480, 1], [1024, 768, 1], [1280, 800, 1], [1920, 1080, 1],
+                   [3840, 2160, 1], [1280, 800, 2], [2400, 1200, 1], [1200, 600, 2]];
+    for (const [width, height, ratio] of views) {
+      await page.setViewport({ width, height, deviceScaleFactor: ratio });
+      await page.waitForFunction((w) => document.getElementById("screen-box").offsetWidth <= w &&
+        window.innerWidth === w, { timeout: 5000 }, width);
+      await sleep(100);
+      const l = await page.evaluate(() => {
+        const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+        const c = document.getElementById("screen");
+        return { picture: r(c), side: r(document.getElementById("side")), backing: [c.width, c.height],
+                 smooth: c.classList.contains("smooth"),
+                 scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
+                 broken: Array.from(document.querySelectorAll("#help kbd")).filter((k) => k.getClientRects().length > 1)
+                   .map((k) => k.textContent) };
+      });
+      const view = `${width} x ${height} at ${ratio}`, p = l.picture, s = l.side;
+      assert.deepStrictEqual(l.broken, [], `${view}: a key's name in the help is never split over two lines`);
+      assert.ok(p[0] >= 0 && p[1] >= 0 && p[2] <= width + 0.5 && p[3] <= height + 0.5, `${view}: the picture ${p} inside`);
+      assert.ok(Math.abs((p[2] - p[0]) / (p[3] - p[1]) - 4 / 3) < 0.01, `${view}: the picture ${p} is 4:3`);
+      assert.ok(l.scroll[0] <= width && l.scroll[1] <= height, `${view}: nothing scrolls (${l.scroll})`);
+      assert.ok(s[2] <= width + 0.5 && s[3] <= height + 0.5, `${view}: the panel ${s} inside`);
+      assert.ok(s[2] <= p[0] || s[0] >= p[2] - 0.5 || s[3] <= p[1] || s[1] >= p[3] - 0.5, `${view}: the panel ${s} beside or below the picture ${p}`);
+      assert.ok((p[2] - p[0]) * ratio >= Math.min(width, height * 4 / 3) * ratio * 0.5, `${view}: the picture takes the view`);
+      const device = [(p[2] - p[0]) * ratio, (p[3] - p[1]) * ratio];
+      if (width * ratio === 2400) {
+        assert.deepStrictEqual([l.backing, l.smooth, device.map(Math.round)], [[320, 200], false, [1600, 1200]],
+          `${view}: whole factors, 5 and 6, unsmoothed`);
+      } else {
+        assert.ok(l.smooth, `${view}: no whole factors fit, smoothed`);
+        // Factors of at least 1: a picture smaller than the PC's is the PC's smoothed down.
+        const within = l.backing[0] <= Math.max(320, device[0] + 0.5) && l.backing[1] <= Math.max(200, device[1] + 0.5);
+        assert.ok(l.backing[0] % 320 === 0 && l.backing[1] % 200 === 0 && within,
+          `${view}: the canvas ${l.backing} is the picture by whole factors, within ${device}`);
+      }
+    }
+  },
+
+  // Landscape: the keys beside the picture.
+  async touch_landscape(browser) {
+    await touch_conversion(browser, "iPhone 13 landscape");
+  },
+
+
   // A whole conversion from file://, every screen as the driver shows it, to the power-off.
   async conversion(browser) {
     const shots = driver_shots(path.join(source_dir, "tools", "screenshots.drive"), "conversion");
@@ -175,10 +393,16 @@ const cases = {
     const shots = driver_shots(path.join(here, "umlaut.drive"), "umlaut");
     const page = await open_page(browser, page_url);
     await to_price_prompt(page, shots);
-    await press_layout_key(page, "Quote", "ä");
+    // The Finnish layout's own keys; the other engines' drivers send the characters.
+    const umlaut = (code, key) => engine === "chromium" ? press_layout_key(page, code, key) : press(page, key);
+    await umlaut("Quote", "ä");
     await await_screen(page, shots["3-umlaut"], "3-umlaut", 5000);
     await press(page, "Enter");
     await await_screen(page, shots["4-answer"], "4-answer", 5000);
+    await umlaut("Semicolon", "ö");
+    await await_screen(page, shots["5-umlaut"], "5-umlaut", 5000);
+    await press(page, "Enter");
+    await await_screen(page, shots["6-answer"], "6-answer", 5000);
   },
 
   // The page is the console: a run-time report (here *Break*) waits for a key,
@@ -233,8 +457,29 @@ const cases = {
         server.on("exit", () => reject(new Error("the static server did not start: " + said)));
         setTimeout(() => reject(new Error("the static server named no port within 10 s: " + said)), 10000);
       });
-      const page = await open_page(browser, `http://127.0.0.1:${port}/kolikkari.html`);
+      const asked = [];
+      const page = await browser.newPage();
+      await page.setViewport({ width: 1024, height: 768 });
+      page.errors = [];
+      page.on("pageerror", (e) => page.errors.push(e.message));
+      page.on("request", (r) => asked.push(new URL(r.url()).pathname));
+      await page.evaluateOnNewDocument(() => {
+        window.addEventListener("pageshow", (e) => { window.restored = e.persisted; });
+      });
+      await page.goto(`http://127.0.0.1:${port}/kolikkari.html`);
       await await_screen(page, shots["1-title"], "1-title", 10000);
+      // Away and back: from the back/forward cache the PC comes back as it was.
+      await sleep(500);
+      assert.deepStrictEqual(asked.filter((p) => p !== "/kolikkari.html"), [],
+        "the page asks for nothing else (no favicon)");
+      await press(page, "Space");
+      await await_screen(page, shots["2-warning"], "2-warning", 5000);
+      await page.goto(`http://127.0.0.1:${port}/`);
+      await page.goBack();
+      assert.strictEqual(await page.evaluate(() => window.restored), true, "the page came from the back/forward cache");
+      assert.strictEqual(await page.evaluate(() => kolikkari.off), false, "the PC is still on");
+      await press(page, "Enter");
+      await await_screen(page, shots["3-welcome"], "3-welcome", 60000);
       await page.keyboard.down("Control");
       await page.keyboard.down("Alt");
       await page.keyboard.press("KeyQ");
@@ -308,6 +553,22 @@ const cases = {
     const title = shots["1-title"];
     assert.strictEqual(`${picture.width}x${picture.height}`, `${title.width}x${title.height}`);
     assert.ok(Buffer.compare(picture.rgba, title.rgba) === 0, "the saved picture is the title screen");
+    // As seen: the picture at its size on the screen, 4:3.
+    await page.click("#save-seen");
+    let seen = [];
+    for (const until = Date.now() + 10000; Date.now() < until; await sleep(100)) {
+      seen = fs.readdirSync(downloads).filter((f) => /^kolikkari-.*-4x3\.png$/.test(f));
+      if (seen.length === 1) break;
+    }
+    assert.strictEqual(seen.length, 1, "one picture as seen saved");
+    const as_seen = read_png(path.join(downloads, seen[0]));
+    const on_screen = await page.evaluate(() => document.getElementById("screen").getBoundingClientRect().width);
+    assert.ok(Math.abs(as_seen.width - on_screen) <= 1, `as wide as on the screen (${as_seen.width}, ${on_screen})`);
+    assert.ok(Math.abs(as_seen.width / as_seen.height - 4 / 3) < 0.01, `4:3 (${as_seen.width} x ${as_seen.height})`);
+    // Its middle row's colours are the title's (it is the same picture, enlarged).
+    const colours = (p) => new Set(Array.from({ length: p.width }, (_, x) => p.rgba.readUInt32BE(4 * (x + p.width * (p.height >> 1)))));
+    const common = [...colours(as_seen)].filter((c) => colours(title).has(c)).length;
+    assert.ok(common > 20, `the picture as seen shows the title's colours (${common} in common)`);
     await page.click("#full-screen");
     await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
     // The picture follows: the largest 4:3 fit of the whole screen.
@@ -424,7 +685,7 @@ function gif_delays(bytes) {
     process.exit(2);
   }
   fs.mkdirSync(work_dir, { recursive: true });
-  const browser = await start_browser();
+  const browser = await start_engine(engine);
   try {
     await run(browser);
   } finally {
