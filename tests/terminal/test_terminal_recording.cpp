@@ -45,7 +45,8 @@ TEST(terminal_recording, ctrl_f6_twice_records_the_title_and_the_warning) {
     t.pump_for(500);
     t.send(ctrl_f6);
     auto stopped = std::chrono::steady_clock::now();
-    t.pump_for(300);
+    // Long enough that a recording that went on to the end would show it.
+    t.pump_for(1500);
     EXPECT_LT(t.exit_status, 0) << "Ctrl-F6 is no key of the program's";
     t.send("\x1b\x11");
     ASSERT_TRUE(t.wait_for_end(10000));
