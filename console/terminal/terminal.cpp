@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
@@ -22,7 +23,9 @@
 #include <unistd.h>
 
 #include "display_loop.h"
+#include "key_names.h"
 #include "render.h"
+#include "screen_recorder.h"
 #include "screen_snapshot.h"
 #include "terminal_device.h"
 #include "terminal_keys.h"
@@ -57,6 +60,8 @@ constexpr int most_columns = 400;
 constexpr int most_rows = 150;
 constexpr int fewest_cell_dots = 2;
 constexpr int most_cell_dots = 128;
+// Closing waits this long at most for a recording's file.
+constexpr int recording_wait_ms = 1000;
 
 // ---------------------------------------------------------------- state
 
@@ -97,7 +102,11 @@ struct display_state {
     uint64_t answers_awaited_until = 0;
     break_watch breaks; // Ctrl-\\, the terminal's quit key, is the PC's Ctrl-Break
     beep_listener beeps;
-    std::string captured; // what the programs wrote to standard output meanwhile
+    std::string captured;     // what the programs wrote to standard output meanwhile
+    screen_recorder recorder; // Ctrl-F6
+    // Lines for standard error once the terminal is given back (a recording
+    // saved, or why not): the terminal has no place for them meanwhile.
+    std::string said;
 };
 static display_state display;
 
@@ -308,6 +317,7 @@ static bool held_still(display_state& d, const machine& m, uint64_t now) {
 static bool draw_frame(display_state& d, const machine& m) {
     take_snapshot(m, d.snapshot);
     const screen_snapshot& s = d.snapshot;
+    offer_screen(d.recorder, s.screen(), display_now_ms());
     std::string out;
     if (d.redraw) {
         out += "\x1b[0m\x1b[2J";
@@ -349,9 +359,41 @@ static bool draw_frame(display_state& d, const machine& m) {
 
 // ---------------------------------------------------------------- thread
 
+static bool is_record_key(const key_entry& key) {
+    key_entry ctrl_f6;
+    return press_of(pc_key::f6, ctrl_key_form, &ctrl_f6) == key_press::key &&
+           key.kind == ctrl_f6.kind && key.ascii == ctrl_f6.ascii && key.scan == ctrl_f6.scan;
+}
+
+static void say(display_state& d, const std::string& line) {
+    d.said += std::string(program_invocation_short_name) + ": " + line + "\n";
+}
+
+// Ctrl-F6 starts a recording from the screen as it is, and stops it. The
+// frames' snapshot is left alone: it tells whether a frame is due.
+static void toggle_recording(display_state& d, uint64_t now) {
+    if (d.recorder.running) return stop_recording(d.recorder, now);
+    screen_snapshot first;
+    take_snapshot(*d.m, first);
+    if (!start_recording(d.recorder, first.screen(), now, thread.wake_descriptor))
+        say(d, "no recording: the last is still being saved");
+}
+
+// Takes a recording's outcome, and stops one that has run its length.
+static void look_at_recording(display_state& d, uint64_t now) {
+    if (d.recorder.running && now >= d.recorder.started_ms + longest_recording_ms)
+        stop_recording(d.recorder, now);
+    shot_outcome outcome;
+    if (take_recording_outcome(d.recorder, &outcome)) say(d, outcome.said);
+}
+
 static void take_input(display_state& d, machine& m, const std::vector<terminal_input>& inputs,
                        uint64_t now) {
     for (const terminal_input& in : inputs) {
+        if (in.kind == input_kind::key && is_record_key(in.key)) {
+            toggle_recording(d, now);
+            continue;
+        }
         // Ctrl-\\ twice: a way out every terminal sends (Ctrl-Alt-Q needs Alt).
         if (in.kind == input_kind::switch_off ||
             (in.kind == input_kind::key && second_break(d.breaks, in.key, now))) {
@@ -379,6 +421,10 @@ static int wait_before_next_look(const display_state& d, const machine& m, uint6
     if (!d.replies.held.empty()) {
         uint64_t until = d.held_since + answer_escape_wait_ms;
         wait = std::min(wait, until > now ? until - now : 0);
+    }
+    if (d.recorder.running) {
+        uint64_t stop = d.recorder.started_ms + longest_recording_ms;
+        wait = std::min(wait, stop > now ? stop - now : 0);
     }
     return static_cast<int>(wait);
 }
@@ -437,6 +483,7 @@ static void display_loop(display_state& d) {
         }
         take_input(d, m, inputs, now);
         take_answers(d);
+        look_at_recording(d, now);
 
         if (new_beeps(d.beeps, m) > 0) send("\a");
         if (!d.answered && now < d.first_frame_after) continue;
@@ -455,6 +502,11 @@ static void display_loop(display_state& d) {
 
 static void display_main() {
     display_loop(display);
+    // A recording still being written is not waited for long: its thread is
+    // left to end with the process.
+    shot_outcome outcome;
+    if (leave_recorder(display.recorder, display_now_ms(), recording_wait_ms, &outcome))
+        say(display, outcome.said);
 }
 
 // ---------------------------------------------------------------- front end
@@ -525,6 +577,8 @@ static void close_terminal_front_end() {
     read_captured(display.captured);
     give_terminal_back(display.captured);
     display.captured.clear();
+    if (!display.said.empty()) std::fputs(display.said.c_str(), stderr);
+    display.said.clear();
 }
 
 const front_end terminal_front_end = {"terminal", terminal_can_run, open_terminal_front_end,

@@ -77,6 +77,9 @@ static void csi_key(std::vector<terminal_input>& out, const std::string& body, c
             if (t.number == parameters[0]) return pressed(out, t.key, form);
         return;
     }
+    // F3 with modifiers is always CSI 1 ; m R: any other first number is a
+    // cursor report (a row), however late it comes, and no key.
+    if (final == 'R' && body.size() > 0 && body[0] != ';' && parameters[0] != 1) return;
     for (auto& f : final_keys)
         if (f.final == final) return pressed(out, f.key, form);
 }

@@ -20,12 +20,12 @@
 #include "coin_icon.h"
 #include "display_loop.h"
 #include "picture_layout.h"
+#include "screen_recorder.h"
 #include "screen_snapshot.h"
+#include "user_folders.h"
 #include "window.h"
-#include "window_files.h"
 #include "window_keys.h"
 #include "window_picture.h"
-#include "window_recording.h"
 #include "window_settings.h"
 #include "window_shots.h"
 #include "window_sound.h"
@@ -94,7 +94,7 @@ struct display {
     bool shot_requested = false; // a screenshot key: saved with the next frame
     shot_kind shot_wanted = shot_kind::both;
     shot_saver saver;
-    window_recorder recorder; // Ctrl-F6
+    screen_recorder recorder; // Ctrl-F6
     uint64_t note_until = 0;  // the note on the picture goes then; 0: none
     // Remembered for the next run: the size when not in full screen.
     window_memory memory_at_start;

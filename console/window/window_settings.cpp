@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "window_files.h"
+#include "user_folders.h"
 
 constexpr size_t memory_file_limit = 4096;
 

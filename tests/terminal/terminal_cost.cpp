@@ -1,10 +1,11 @@
-// terminal_cost BUILD_DIR OUT_DIR [SECONDS [plain|sixel|kitty]]
+// terminal_cost BUILD_DIR OUT_DIR [SECONDS [plain|sixel|kitty [record]]]
 // A measuring tool, run by hand, not a test: rahvik on a pseudo-terminal of
 // 100 x 30 (read through libvterm, answering as a plain terminal, 24-bit
 // colour, or as a sixel or kitty terminal), on the host's real clock, taken through every screen of
 // a conversion. On each screen it counts, over SECONDS (default 5), the processor time of every
 // process of the session (rahvik, its display thread, the viewer) as a share of one core, and the
 // bytes the terminal received per second; then writes the screen's text to OUT_DIR/NAME.txt.
+// With record, Ctrl-F6 records from the title to the end, into OUT_DIR/home's pictures folder.
 #include <cstdio>
 #include <dirent.h>
 #include <filesystem>
@@ -71,8 +72,9 @@ static void wait_for(pty_terminal& t, const char* text, int ms, int picture_ms =
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: terminal_cost BUILD_DIR OUT_DIR [SECONDS [plain|sixel|kitty]]\n");
+        std::fprintf(
+            stderr,
+            "usage: terminal_cost BUILD_DIR OUT_DIR [SECONDS [plain|sixel|kitty [record]]]\n");
         return 2;
     }
     std::string build = argv[1], out = argv[2];
@@ -87,10 +89,15 @@ int main(int argc, char** argv) {
     // On a picture terminal the screens are pictures: the texts are waited
     // for by time instead.
     pictures = answer != answers::plain;
+    bool record = argc > 5 && std::string(argv[5]) == "record";
+    std::string home = std::filesystem::absolute(out + "/home").string();
+    std::filesystem::create_directories(home);
     pty_terminal t(100, 30, answer);
     t.start(build + "/rahvik", out,
-            {"TERM=xterm-256color", "COLORTERM=truecolor", "KOLIKKARI_FRONT_END=terminal"});
+            {"TERM=xterm-256color", "COLORTERM=truecolor", "KOLIKKARI_FRONT_END=terminal",
+             "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config"});
     wait_for(t, "▀", 10000);
+    if (record) t.send("\x1b[17;5~"); // Ctrl-F6, as xterm sends it
     measure(t, out, "title", seconds);
     t.send(" ");
     wait_for(t, "File", 5000);

@@ -119,6 +119,28 @@ TEST(terminal_keys, a_sequence_split_over_two_reads_is_one_key) {
     EXPECT_FALSE(keys_pending(reader));
 }
 
+// CSI R is F3 only without a row: a cursor report on any other row is no key.
+TEST(terminal_keys, csi_r_is_f3_only_as_f3_is_sent) {
+    const struct {
+        const char* bytes;
+        std::string key;
+    } cases[] = {
+        {"\x1b[R", code(0, 61)},        // F3
+        {"\x1b[1R", code(0, 61)},       // F3, its 1 written out
+        {"\x1b[;2R", code(0, 86)},      // Shift-F3, the 1 left out
+        {"\x1b[1;2R", code(0, 86)},     // Shift-F3
+        {"\x1b[1;5R", code(0, 96)},     // Ctrl-F3
+        {"\x1b[1;3R", code(0, 106)},    // Alt-F3
+        {"\x1b[2;5R", ""},              // the cursor at row 2, column 5
+        {"\x1b[24;80R", ""},            // at row 24, column 80
+        {"\x1b[12R", ""},               // a row alone
+        {"\x1b[0;0R", ""},              // a row no terminal has
+        {"\x1b[999999;1R", ""},         // nor this one
+        {"\x1b[2;5Rx", character('x')}, // the key after a report
+    };
+    for (auto& c : cases) EXPECT_EQ(text_of(keys_of(c.bytes)), c.key) << c.bytes + 1;
+}
+
 TEST(terminal_keys, ctrl_alt_q_switches_off_and_answers_are_no_keys) {
     EXPECT_EQ(text_of(keys_of("\x1b\x11")), "[off]");
     // The terminal's answers to the front end's questions, arriving late.

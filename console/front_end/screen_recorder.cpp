@@ -1,4 +1,4 @@
-#include "window_recording.h"
+#include "screen_recorder.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -9,7 +9,7 @@
 
 #include "gif_recording.h"
 #include "render.h"
-#include "window_files.h"
+#include "user_folders.h"
 
 // Screens waiting for the writer; beyond this the newest is replaced, so a
 // writer that falls behind loses screens in between, never memory.
@@ -29,7 +29,7 @@ struct recording_state {
     written_outcome written;
 };
 
-static uint64_t hundredths_since(const window_recorder& r, uint64_t now_ms) {
+static uint64_t hundredths_since(const screen_recorder& r, uint64_t now_ms) {
     return now_ms > r.started_ms ? (now_ms - r.started_ms) / 10 : 0;
 }
 
@@ -88,7 +88,7 @@ static void record_in_background(std::shared_ptr<recording_state> state) {
     hand_back(state->written, write_recording(*state));
 }
 
-bool start_recording(window_recorder& r, const machine& screen, uint64_t now_ms,
+bool start_recording(screen_recorder& r, const machine& screen, uint64_t now_ms,
                      int wake_descriptor) {
     if (r.state) return false;
     r.state = std::make_shared<recording_state>();
@@ -109,7 +109,7 @@ bool start_recording(window_recorder& r, const machine& screen, uint64_t now_ms,
     return true;
 }
 
-void offer_screen(window_recorder& r, const machine& screen, uint64_t now_ms) {
+void offer_screen(screen_recorder& r, const machine& screen, uint64_t now_ms) {
     if (!r.running) return;
     uint32_t change = screen.change_count.load(std::memory_order_relaxed);
     if (change == r.offered_change) return;
@@ -127,7 +127,7 @@ void offer_screen(window_recorder& r, const machine& screen, uint64_t now_ms) {
     r.state->changed.notify_one();
 }
 
-void stop_recording(window_recorder& r, uint64_t now_ms) {
+void stop_recording(screen_recorder& r, uint64_t now_ms) {
     if (!r.running) return;
     r.running = false;
     {
@@ -138,7 +138,7 @@ void stop_recording(window_recorder& r, uint64_t now_ms) {
     r.state->changed.notify_one();
 }
 
-bool take_recording_outcome(window_recorder& r, shot_outcome* outcome) {
+bool take_recording_outcome(screen_recorder& r, shot_outcome* outcome) {
     if (!r.state || !outcome_within(r.state->written, 0, outcome)) return false;
     let_go(r.thread, true);
     r.state.reset();
@@ -146,7 +146,7 @@ bool take_recording_outcome(window_recorder& r, shot_outcome* outcome) {
     return true;
 }
 
-bool leave_recorder(window_recorder& r, uint64_t now_ms, int wait_ms, shot_outcome* outcome) {
+bool leave_recorder(screen_recorder& r, uint64_t now_ms, int wait_ms, shot_outcome* outcome) {
     if (!r.state) return false;
     stop_recording(r, now_ms);
     bool done = outcome_within(r.state->written, wait_ms, outcome);

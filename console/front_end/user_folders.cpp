@@ -1,4 +1,4 @@
-#include "window_files.h"
+#include "user_folders.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-// The user's folders and small files as the window reads them: the home
+// The user's folders and small files as the front ends read them: the home
 // folder, the XDG config folder, a text read with care (a FIFO, a device or
 // a huge file is never waited on or read whole), folders made under one that
 // exists.

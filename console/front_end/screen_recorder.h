@@ -1,8 +1,9 @@
 // Ctrl-F6: what the PC shows recorded as an animated GIF (console/gif) into
-// the screenshots' folder. The display thread renders a screen only when it
-// has changed and hands it over; a thread of its own makes the folder, lays
-// the screens out, encodes and writes them, so the window never waits on the
-// encoder or the file system. A recording stops by itself after 10 minutes.
+// the pictures folder. The display thread renders a screen only when it has
+// changed and hands it over; a thread of its own makes the folder, lays the
+// screens out, encodes and writes them, so the front end never waits on the
+// encoder or the file system. A recording stops by itself after 10 minutes
+// (the front end looks at the time).
 #pragma once
 
 #include <cstdint>
@@ -10,14 +11,14 @@
 #include <thread>
 
 #include "machine.h"
-#include "window_shots.h"
+#include "pictures_folder.h"
 
 constexpr uint64_t longest_recording_ms = 10 * 60 * 1000;
 
 // One recording. Owned by the display thread; the writing thread shares only
 // the state behind the pointer, which outlives a thread left behind.
 struct recording_state;
-struct window_recorder {
+struct screen_recorder {
     std::shared_ptr<recording_state> state; // null when none is being made or finished
     std::thread thread;
     bool running = false;        // started and not yet stopped
@@ -28,14 +29,14 @@ struct window_recorder {
 // Starts a recording of screen (a snapshot) at now_ms on a thread of its
 // own, which writes wake_descriptor (an eventfd) once it has ended. False
 // when the last one is still being finished.
-bool start_recording(window_recorder& r, const machine& screen, uint64_t now_ms,
+bool start_recording(screen_recorder& r, const machine& screen, uint64_t now_ms,
                      int wake_descriptor);
 // Hands screen (a snapshot) over when its change count moved since the last.
-void offer_screen(window_recorder& r, const machine& screen, uint64_t now_ms);
+void offer_screen(screen_recorder& r, const machine& screen, uint64_t now_ms);
 // The last screen is shown until now_ms; the thread then finishes the file.
-void stop_recording(window_recorder& r, uint64_t now_ms);
+void stop_recording(screen_recorder& r, uint64_t now_ms);
 // The outcome, once: true when the recording has ended (finished or failed).
-bool take_recording_outcome(window_recorder& r, shot_outcome* outcome);
+bool take_recording_outcome(screen_recorder& r, shot_outcome* outcome);
 // At closing: stops a recording that runs, waits at most wait_ms for its
 // file, then leaves its thread. True with its outcome when it finished.
-bool leave_recorder(window_recorder& r, uint64_t now_ms, int wait_ms, shot_outcome* outcome);
+bool leave_recorder(screen_recorder& r, uint64_t now_ms, int wait_ms, shot_outcome* outcome);
