@@ -89,6 +89,8 @@ test)
     # The same suite again with AddressSanitizer, LeakSanitizer and
     # UndefinedBehaviorSanitizer, programs started by the tests included
     # (tests/SANITIZERS.md). A report from any process fails the run.
+    # CI reads the closing lines: they are the sanitized run's verdict.
+    echo "The suite again with the sanitizers (tests/SANITIZERS.md):"
     reports=build-asan/sanitizer-reports
     rm -rf "$reports"
     cmake --preset asan >/dev/null
@@ -96,7 +98,9 @@ test)
     status=0
     ctest --preset asan -j "$test_jobs" "$@" || status=$?
     if compgen -G "$reports/*" >/dev/null; then
-        cat "$reports"/* >&2
+        cat "$reports"/*
+        count=$(find "$reports" -type f | wc -l)
+        echo "FAILED: $count sanitizer reports (above, in $reports)"
         exit 1
     fi
     exit "$status"
