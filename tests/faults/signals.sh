@@ -87,15 +87,6 @@ run_case() {
     note "$name: driver $status, nothing left"
 }
 
-# read_so_far PID: how many bytes process PID has read (empty once it is gone).
-read_so_far() {
-    local key value
-    while read -r key value; do
-        [ "$key" = rchar: ] && echo "$value" && return 0
-    done 2>/dev/null <"/proc/$1/io"
-    return 0
-}
-
 # decoding_case PROGRAM SIGNAL EXPECTED_DRIVER_EXIT: the signal to the driver
 # while the viewer decodes a picture that takes it long (slow_picture: 60 MB,
 # half a second or more). The viewer must end before it has read the picture
@@ -113,24 +104,11 @@ decoding_case() {
     { echo "run 3600"; echo "exit 0"; } >case.drive
     FAULT_CASE=$name INTERPRETER_LOG=$dir/interpreter.log COMSPEC=$run/interpreter \
         "$build/kolikkari-drive" case.drive "$build/$program" </dev/null >driver.out 2>driver.err &
-    local driver=$! pid= i p
-    for i in $(seq 500); do
-        for p in $(case_processes "$name"); do
-            [ "$(cat /proc/$p/comm 2>/dev/null)" = "$viewer" ] && pid=$p
-        done
-        [ -n "$pid" ] && break
-        sleep 0.02
-    done
+    local driver=$! pid last
+    pid=$(wait_for_process "$name" "$viewer")
     [ -n "$pid" ] || { kill -KILL $driver; fail "$name: the viewer never ran"; }
-    # Past the header's read-ahead of 64 KiB: the image data.
-    local got=0
-    while [ "${got:-0}" -le 65536 ]; do
-        got=$(read_so_far "$pid")
-        [ -n "$got" ] || { kill -KILL $driver; fail "$name: the viewer ended before decoding"; }
-    done
-    kill "-$signal" "$driver"
-    local last=$got
-    while got=$(read_so_far "$pid") && [ -n "$got" ]; do last=$got; done
+    last=$(signal_while_decoding "$pid" "$driver" "$signal") ||
+        { kill -KILL $driver; fail "$name: the viewer ended before decoding"; }
     local status=0
     wait "$driver" 2>/dev/null || status=$?
     [ "$status" -eq "$expected" ] ||

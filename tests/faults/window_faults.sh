@@ -99,31 +99,10 @@ ln -s "$run/slow.gif" rahvik.gif
 FAULT_CASE=$name INTERPRETER_LOG=$run/$name/interpreter.log COMSPEC=$run/interpreter \
     "$build/rahvik" >stdout.txt 2>stderr.txt </dev/null &
 rahvik=$!
-viewer=
-for i in $(seq 200); do
-    for p in $(case_processes "$name"); do
-        [ "$(cat /proc/$p/comm 2>/dev/null)" = tauluri.exe ] && viewer=$p
-    done
-    [ -n "$viewer" ] && break
-    sleep 0.02
-done
+viewer=$(wait_for_process "$name" tauluri.exe)
 [ -n "$viewer" ] || fail "$name: the viewer never ran"
-# bytes_read: what the viewer has read so far (empty once it is gone).
-bytes_read() {
-    local key value
-    while read -r key value; do
-        [ "$key" = rchar: ] && echo "$value" && return 0
-    done 2>/dev/null <"/proc/$viewer/io"
-    return 0
-}
-got=0
-while [ "${got:-0}" -le 65536 ]; do # past the header's read-ahead: the image data
-    got=$(bytes_read)
-    [ -n "$got" ] || fail "$name: the viewer ended before decoding"
-done
-kill -KILL "$rahvik"
-last=$got
-while got=$(bytes_read) && [ -n "$got" ]; do last=$got; done
+last=$(signal_while_decoding "$viewer" "$rahvik" KILL) ||
+    fail "$name: the viewer ended before decoding"
 wait "$rahvik" 2>/dev/null || true
 rahvik=
 expect_none_left "$name" 2
