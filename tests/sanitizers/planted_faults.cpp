@@ -6,6 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
+// The block's only pointer is gone with the frame: nothing live still holds
+// it when the leak check scans the stack at the end.
+__attribute__((noinline)) static void leak(size_t size) {
+    char* block = static_cast<char*>(std::malloc(size));
+    std::memset(block, 'x', size);
+    std::printf("%c\n", block[size - 1]);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     // From outside, so that the compiler cannot see the fault coming.
@@ -20,10 +28,7 @@ int main(int argc, char** argv) {
         std::printf("%c\n", block[0]);
         std::free(block);
     } else if (std::strcmp(argv[1], "leak") == 0) {
-        char* block = static_cast<char*>(std::malloc(static_cast<size_t>(n)));
-        std::memset(block, 'x', static_cast<size_t>(n));
-        std::printf("%p\n", static_cast<void*>(block));
-        block = nullptr;
+        leak(static_cast<size_t>(n));
     } else {
         return 2;
     }
