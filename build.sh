@@ -7,13 +7,15 @@
 #   ./build.sh test ARGS...   the quick loop: ARGS go to ctest (-L fast,
 #                     -R NAME), without the sanitizer run unless
 #                     KOLIKKARI_SANITIZERS=1
-# KOLIKKARI_JOBS=N builds and runs the tests N at a time (default: every processor).
+# KOLIKKARI_JOBS=N uses N processors (default: every one): builds N at a time,
+# and the tests, which mostly wait on real clocks, 4 for each (tests/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=${KOLIKKARI_JOBS:-$(nproc)}
 case $jobs in
 '' | *[!0-9]* | 0) echo "KOLIKKARI_JOBS must be a number of jobs, not '$jobs'" >&2; exit 2 ;;
 esac
+test_jobs=$((jobs * 4))
 
 run_packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev
               libchafa-dev zlib1g-dev console-data console-setup-linux)
@@ -82,19 +84,23 @@ test)
         tools/build_page.sh build
         tests/web/install_driver.sh build/tests/web
     fi
-    (cd build && ctest --output-on-failure -j "$jobs" "$@")
+    (cd build && ctest --output-on-failure -j "$test_jobs" "$@")
     [ $# -gt 0 ] && [ "${KOLIKKARI_SANITIZERS:-0}" != 1 ] && exit 0
     # The same suite again with AddressSanitizer, LeakSanitizer and
     # UndefinedBehaviorSanitizer, programs started by the tests included
     # (tests/SANITIZERS.md). A report from any process fails the run.
+    # CI reads the closing lines: they are the sanitized run's verdict.
+    echo "The suite again with the sanitizers (tests/SANITIZERS.md):"
     reports=build-asan/sanitizer-reports
     rm -rf "$reports"
     cmake --preset asan >/dev/null
     cmake --build --preset asan -j "$jobs"
     status=0
-    ctest --preset asan -j "$jobs" "$@" || status=$?
+    ctest --preset asan -j "$test_jobs" "$@" || status=$?
     if compgen -G "$reports/*" >/dev/null; then
-        cat "$reports"/* >&2
+        cat "$reports"/*
+        count=$(find "$reports" -type f | wc -l)
+        echo "FAILED: $count sanitizer reports (above, in $reports)"
         exit 1
     fi
     exit "$status"

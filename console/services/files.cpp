@@ -140,6 +140,9 @@ static void read_into(int file_number, char* bytes, size_t n) {
             continue;
         }
         if (!file.ahead) file.ahead.reset(new char[read_ahead_size]); // kept across opens
+        // A long decode reads on without polling: its owner and the power are
+        // looked at every read-ahead but a file's first.
+        if (at > 0) check_owner_while_busy();
         ssize_t r;
         do r = pread(file.handle, file.ahead.get(), read_ahead_size, static_cast<off_t>(at));
         while (r < 0 && errno == EINTR);

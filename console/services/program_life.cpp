@@ -84,3 +84,9 @@ void check_owner() {
     switch_off(*the_machine);
     power_off_exit();
 }
+
+void check_owner_while_busy() {
+    if (!watching_owner) return;
+    if (the_machine->power_off.load(std::memory_order_relaxed)) power_off_exit();
+    check_owner();
+}

@@ -15,6 +15,11 @@ extern bool watching_owner;
 // Once the machine's owner has ended: switches the machine off and ends the
 // program as a power-off does. Called after every wake of a sleep.
 void check_owner();
+// The same, and the power, for a program busy without sleeping (the viewer
+// decoding a large picture): called as its reads fetch more of the file.
+// Only a program that watches its owner; the owner's own power-off comes at
+// its next poll.
+void check_owner_while_busy();
 
 // Takes a process slot on m for this process (parent_slot -1 for none) and
 // remembers the module name, blank-filled to 8 characters for reports.

@@ -40,6 +40,44 @@ expect_none_left() {
     fail "$1: processes left after ${2:-2} s:$names"
 }
 
+# Waits up to 10 s for a process of case $1 whose name is $2 and prints its id
+# (nothing if none came).
+wait_for_process() {
+    local i p
+    for i in $(seq 500); do
+        for p in $(case_processes "$1"); do
+            [ "$(cat /proc/$p/comm 2>/dev/null)" = "$2" ] && echo "$p" && return 0
+        done
+        sleep 0.02
+    done
+    return 0
+}
+
+# How many bytes process $1 has read so far (nothing once it is gone).
+bytes_read() {
+    local key value
+    while read -r key value; do
+        [ "$key" = rchar: ] && echo "$value" && return 0
+    done 2>/dev/null <"/proc/$1/io"
+    return 0
+}
+
+# signal_while_decoding VIEWER PID SIGNAL: once the viewer VIEWER has read past
+# the header's read-ahead of 64 KiB (it decodes the image data), sends SIGNAL
+# to PID, follows the viewer's reads until it is gone and prints how many
+# bytes it had read. Fails if the viewer ended before.
+signal_while_decoding() {
+    local got=0 last
+    while [ "$got" -le 65536 ]; do
+        got=$(bytes_read "$1")
+        [ -n "$got" ] || return 1
+    done
+    kill "-$3" "$2"
+    last=$got
+    while got=$(bytes_read "$1") && [ -n "$got" ]; do last=$got; done
+    echo "$last"
+}
+
 # Waits up to 10 s for file $1.
 wait_for_file() {
     local i

@@ -87,6 +87,50 @@ run_case() {
     note "$name: driver $status, nothing left"
 }
 
+# decoding_case PROGRAM SIGNAL EXPECTED_DRIVER_EXIT: the signal to the driver
+# while the viewer decodes a picture that takes it long (slow_picture: 60 MB,
+# half a second or more). The viewer must end before it has read the picture
+# (it once decoded to the end first, seconds after its owner had gone), its
+# interpreter seeing 0, and nothing may be left 2 s after the signal. Only
+# SIGKILL: the driver acts on the others once its program first waits, which
+# here is after the decode.
+decoding_case() {
+    local program=$1 signal=$2 expected=$3
+    local name="$program-decoding-driver-$signal" viewer=tauluri
+    [ "$program" = rahvik ] && viewer=tauluri.exe
+    local dir="$run/$name"
+    mkdir -p "$dir" && cd "$dir"
+    ln -s "$slow_picture" rahvik.gif
+    { echo "run 3600"; echo "exit 0"; } >case.drive
+    FAULT_CASE=$name INTERPRETER_LOG=$dir/interpreter.log COMSPEC=$run/interpreter \
+        "$build/kolikkari-drive" case.drive "$build/$program" </dev/null >driver.out 2>driver.err &
+    local driver=$! pid last
+    pid=$(wait_for_process "$name" "$viewer")
+    [ -n "$pid" ] || { kill -KILL $driver; fail "$name: the viewer never ran"; }
+    last=$(signal_while_decoding "$pid" "$driver" "$signal") ||
+        { kill -KILL $driver; fail "$name: the viewer ended before decoding"; }
+    local status=0
+    wait "$driver" 2>/dev/null || status=$?
+    [ "$status" -eq "$expected" ] ||
+        fail "$name: the driver exited with $status, not $expected: $(cat driver.err)"
+    expect_none_left "$name" 2
+    [ "$last" -lt "$slow_size" ] ||
+        fail "$name: the viewer read all $slow_size bytes of the picture before it ended"
+    if [ "$program" = rahvik ]; then
+        local viewer_end
+        viewer_end=$(cat interpreter.log 2>/dev/null || echo none)
+        [ "$viewer_end" = 0 ] || fail "$name: the viewer's interpreter saw $viewer_end, not 0"
+    fi
+    note "$name: driver $status, the viewer ended at byte $last of $slow_size, nothing left"
+}
+
+slow_picture=$run/slow.gif
+"$build/tests/faults/slow_picture" "$slow_picture" 60
+slow_size=$(stat -c %s "$slow_picture")
+decoding_case rahvik KILL 137
+decoding_case tauluri KILL 137
+rm -f "$slow_picture"
+
 for screen in title warning welcome price preparation result again; do
     for signal in INT TERM HUP KILL; do
         run_case rahvik "$screen" driver "$signal" $((128 + $(kill -l "$signal")))

@@ -87,6 +87,32 @@ for screen in title warning welcome; do
     done
 done
 
+# SIGKILL while the viewer decodes a picture that takes it long (60 MB of
+# one-byte sub-blocks): the viewer once decoded to the end before it saw its
+# owner gone. It must end with 0 before it has read the picture, and nothing
+# may be left 2 s after the kill.
+name=decoding-KILL
+mkdir -p "$run/$name" && cd "$run/$name"
+"$build/tests/faults/slow_picture" "$run/slow.gif" 60
+slow_size=$(stat -c %s "$run/slow.gif")
+ln -s "$run/slow.gif" rahvik.gif
+FAULT_CASE=$name INTERPRETER_LOG=$run/$name/interpreter.log COMSPEC=$run/interpreter \
+    "$build/rahvik" >stdout.txt 2>stderr.txt </dev/null &
+rahvik=$!
+viewer=$(wait_for_process "$name" tauluri.exe)
+[ -n "$viewer" ] || fail "$name: the viewer never ran"
+last=$(signal_while_decoding "$viewer" "$rahvik" KILL) ||
+    fail "$name: the viewer ended before decoding"
+wait "$rahvik" 2>/dev/null || true
+rahvik=
+expect_none_left "$name" 2
+[ "$last" -lt "$slow_size" ] || fail "$name: the viewer read all $slow_size bytes before it ended"
+log=$(cat interpreter.log 2>/dev/null || true)
+[ "$log" = 0 ] || fail "$name: the viewer's interpreter saw '${log:-nothing}', not 0"
+grep -q Killed stderr.txt && fail "$name: the shell reported a killed viewer"
+rm -f "$run/slow.gif"
+note "$name: the viewer 0 at byte $last of $slow_size, nothing left"
+
 # Standard output closed, no picture: the viewer's message once went into the
 # machine's block and switched the session off at once.
 name=stdout-closed

@@ -159,10 +159,16 @@ TEST_F(binary_files, a_named_file_that_went_missing_is_not_created) {
 }
 
 // A FIFO and a device are refused before anything opens them for reading or
-// writing: the watch sees no open of theirs at all.
+// writing: the watch sees no open of theirs at all. The device is the far
+// end of a terminal of this test's own, which nothing else opens (any
+// process may open /dev/null at any time, as the tests beside this one do).
 TEST_F(binary_files, what_is_no_regular_file_is_refused_unopened) {
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
-    for (std::string name : {path("fifo"), std::string("/dev/null")}) {
+    int terminal = -1, far_end = -1;
+    char device[256];
+    ASSERT_EQ(openpty(&terminal, &far_end, device, nullptr, nullptr), 0);
+    close(far_end);
+    for (std::string name : {path("fifo"), std::string(device)}) {
         SCOPED_TRACE(name);
         int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         ASSERT_GE(watch, 0);
@@ -172,6 +178,7 @@ TEST_F(binary_files, what_is_no_regular_file_is_refused_unopened) {
         EXPECT_LT(read(watch, events, sizeof events), 0) << "opened for reading or writing";
         close(watch);
     }
+    close(terminal);
 }
 
 // ---------------------------------------------------------------- reports

@@ -64,7 +64,12 @@ own_display=$DISPLAY
 export DISPLAY=":$(head -n 1 "$run/big-display")"
 start_rahvik "$run/big"
 expect_size 2560 1920 "on a 3840 x 2160 screen"
-hints=$(xprop -id "$window" WM_NORMAL_HINTS _NET_WM_ICON)
+# The icon may come a moment after the window, on a busy machine.
+for _ in $(seq 40); do
+    hints=$(xprop -id "$window" WM_NORMAL_HINTS _NET_WM_ICON)
+    grep -q 'Icon (64 x 64)' <<<"$hints" && break
+    sleep 0.05
+done
 grep -q 'program specified minimum size: 640 by 480' <<<"$hints" ||
     fail "the window's minimum size is not 640 x 480: $hints"
 grep -q 'Icon (64 x 64)' <<<"$hints" || fail "the window has no 64 x 64 icon"
