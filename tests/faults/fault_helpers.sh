@@ -65,14 +65,19 @@ bytes_read() {
 # signal_while_decoding VIEWER PID SIGNAL: once the viewer VIEWER has read past
 # the header's read-ahead of 64 KiB (it decodes the image data), sends SIGNAL
 # to PID, follows the viewer's reads until it is gone and prints how many
-# bytes it had read. Fails if the viewer ended before.
+# bytes it had read. Fails if the viewer ended before. The viewer is stopped
+# while the signal goes out, so that a loaded machine, which may hold this
+# loop back for longer than the decode takes, cannot let it read on meanwhile.
 signal_while_decoding() {
     local got=0 last
     while [ "$got" -le 65536 ]; do
         got=$(bytes_read "$1")
         [ -n "$got" ] || return 1
     done
+    kill -STOP "$1" 2>/dev/null || return 1
+    got=$(bytes_read "$1")
     kill "-$3" "$2"
+    kill -CONT "$1"
     last=$got
     while got=$(bytes_read "$1") && [ -n "$got" ]; do last=$got; done
     echo "$last"
