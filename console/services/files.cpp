@@ -16,6 +16,7 @@
 struct open_file {
     int handle = -1;       // -1 when the number is not in use
     uint32_t position = 0; // byte offset of the next read
+    uint64_t size = 0;     // the file's length when it was opened
     // Read-ahead: the file's bytes from ahead_start on, ahead_length of them,
     // so that small reads in sequence cost no system call each.
     std::unique_ptr<char[]> ahead;
@@ -78,8 +79,8 @@ static int open_with_fallbacks(const char* name) {
 // Only a regular file is a binary file: anything else (a FIFO, a device, a
 // folder) gets the error of a folder. The name is looked at before it is
 // opened for reading or writing, which would already act on a device; what
-// is opened is then checked to be the file looked at.
-static int open_regular(const char* name) {
+// is opened is then checked to be the file looked at. size gets its length.
+static int open_regular(const char* name, uint64_t& size) {
     struct stat looked;
     if (stat(name, &looked) != 0) return -1;
     if (!S_ISREG(looked.st_mode)) {
@@ -95,6 +96,7 @@ static int open_regular(const char* name) {
         errno = EISDIR;
         return -1;
     }
+    size = static_cast<uint64_t>(opened.st_size);
     return handle;
 }
 
@@ -105,13 +107,14 @@ void open_binary(const text& name, int file_number, bool create_missing) {
     open_file& file = table().files[file_number];
     if (file.handle >= 0) fail("File already open");
 
-    int handle = open_regular(name.c_str());
+    uint64_t size = 0;
+    int handle = open_regular(name.c_str(), size);
     if (handle < 0 && errno == ENOENT && create_missing) {
         // Missing: create it empty (never over an existing file), then open it.
         int created = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (created < 0 && errno != EEXIST) fail_open(errno, name);
         if (created >= 0) close(created);
-        handle = open_regular(name.c_str());
+        handle = open_regular(name.c_str(), size);
     }
     if (handle < 0) fail_open(errno, name);
     // O_NONBLOCK stays: a regular file's reads and writes never wait anyway.
@@ -119,7 +122,17 @@ void open_binary(const text& name, int file_number, bool create_missing) {
     if (handle < 0) fail("Too many files");
     file.handle = handle;
     file.position = 0;
+    file.size = size;
     table().highest_open = std::max(table().highest_open, file_number);
+}
+
+// The bytes a read-ahead from at asks for: what the file held when it was
+// opened, so that a small picture costs no copy past its end, and at most
+// the read-ahead. Past that length, a whole read-ahead: the file may have
+// grown since.
+static size_t read_ahead_from(const open_file& file, uint64_t at) {
+    if (at >= file.size) return read_ahead_size;
+    return static_cast<size_t>(std::min<uint64_t>(file.size - at, read_ahead_size));
 }
 
 // Fills n bytes from the read position; what the file does not have is zero.
@@ -141,7 +154,9 @@ static void read_into(int file_number, char* bytes, size_t n) {
         }
         if (!file.ahead) file.ahead.reset(new char[read_ahead_size]); // kept across opens
         ssize_t r;
-        do r = pread(file.handle, file.ahead.get(), read_ahead_size, static_cast<off_t>(at));
+        do
+            r = pread(file.handle, file.ahead.get(), read_ahead_from(file, at),
+                      static_cast<off_t>(at));
         while (r < 0 && errno == EINTR);
         if (r < 0) fail(access_message(errno));
         file.ahead_start = static_cast<uint32_t>(at);
@@ -174,6 +189,7 @@ void close_all_files() {
             close(file.handle);
             file.handle = -1;
             file.position = 0;
+            file.size = 0;
             file.ahead_start = 0;
             file.ahead_length = 0;
         }

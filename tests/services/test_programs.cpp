@@ -119,6 +119,32 @@ TEST_F(binary_files, reads_past_the_end_give_zeros_and_the_position_stops_at_the
     EXPECT_EQ(read_file(path("seven")), "ABCDEFG") << "the file is never changed";
 }
 
+// Reads ahead are sized by the file's length at the open: what comes later,
+// and a file longer than one read-ahead, must still arrive whole and in order.
+TEST_F(binary_files, a_file_grown_after_the_open_and_one_past_the_read_ahead_read_whole) {
+    std::string big(200000, ' ');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i * 7 % 26);
+    write_file(path("big"), big.substr(0, 100));
+    open_binary(path("big"), 1);
+    text first(60, ' ');
+    read_bytes(1, first);
+    write_file(path("big"), big); // rewritten in place, longer
+    text rest(big.size() - 60 + 5, ' ');
+    read_bytes(1, rest);
+    EXPECT_EQ(first, big.substr(0, 60));
+    EXPECT_EQ(rest, big.substr(60) + std::string(5, '\0'));
+    close_all_files();
+
+    open_binary(path("big"), 1);
+    text piece(1000, ' ');
+    std::string got;
+    for (size_t at = 0; at < big.size(); at += piece.size()) {
+        read_bytes(1, piece);
+        got += piece;
+    }
+    EXPECT_EQ(got, big);
+}
+
 TEST_F(binary_files, words_are_little_endian_and_signed) {
     write_file(path("words"), std::string("\x34\x12\x00\x80\xff\xff", 6));
     open_binary(path("words"), 1);
