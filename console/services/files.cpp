@@ -82,7 +82,7 @@ static int open_with_fallbacks(open_in_mode open_as) {
 // openat2's flag (Linux 7.2 on) that refuses anything but a regular file
 // before it is opened: one call in place of a stat, the open and an fstat.
 constexpr uint64_t open_regular_only = uint64_t{1} << 32;
-static bool kernel_refuses_irregular = true; // until the kernel says it cannot
+bool kernel_refuses_irregular = true; // until the kernel says it cannot
 
 static int open_regular_at_once(const char* name) {
 #if defined(__linux__) && defined(SYS_openat2)

@@ -185,19 +185,31 @@ TEST_F(binary_files, a_named_file_that_went_missing_is_not_created) {
 }
 
 // A FIFO and a device are refused before anything opens them for reading or
-// writing: the watch sees no open of theirs at all.
+// writing: the watch sees no open of theirs at all. Both ways: the kernel's
+// refusal at the open, and the stat before it where the kernel has none.
 TEST_F(binary_files, what_is_no_regular_file_is_refused_unopened) {
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
-    for (std::string name : {path("fifo"), std::string("/dev/null")}) {
-        SCOPED_TRACE(name);
-        int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, name.c_str(), IN_OPEN), 0);
-        EXPECT_EQ(failure_of([&] { open_binary(name, 1); }), "Path/File access error");
-        char events[4096];
-        EXPECT_LT(read(watch, events, sizeof events), 0) << "opened for reading or writing";
-        close(watch);
+    write_file(path("picture"), "GIF89a");
+    for (bool by_kernel : {true, false}) {
+        kernel_refuses_irregular = by_kernel;
+        for (std::string name : {path("fifo"), std::string("/dev/null")}) {
+            SCOPED_TRACE(name + (by_kernel ? ", the kernel's refusal" : ", the stat"));
+            int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(inotify_add_watch(watch, name.c_str(), IN_OPEN), 0);
+            EXPECT_EQ(failure_of([&] { open_binary(name, 1); }), "Path/File access error");
+            char events[4096];
+            EXPECT_LT(read(watch, events, sizeof events), 0) << "opened for reading or writing";
+            close(watch);
+        }
+        EXPECT_EQ(failure_of([&] { open_binary(folder, 1); }), "Path/File access error");
+        open_binary(path("picture"), 1);
+        text six(6, ' ');
+        read_bytes(1, six);
+        EXPECT_EQ(six, "GIF89a");
+        close_all_files();
     }
+    kernel_refuses_irregular = true;
 }
 
 // ---------------------------------------------------------------- reports
