@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "console.h"
@@ -16,6 +17,7 @@
 struct open_file {
     int handle = -1;       // -1 when the number is not in use
     uint32_t position = 0; // byte offset of the next read
+    uint64_t size = 0;     // the file's length when it was opened, 0 if not known
     // Read-ahead: the file's bytes from ahead_start on, ahead_length of them,
     // so that small reads in sequence cost no system call each.
     std::unique_ptr<char[]> ahead;
@@ -64,29 +66,62 @@ static bool directory_exists(const std::string& name) {
 }
 
 // Read and write, else write only, else read only: the first that succeeds.
-// Without blocking, so that a FIFO cannot hold the open up.
-static int open_with_fallbacks(const char* name) {
+// Without blocking, so that a FIFO cannot hold the open up. open_as is
+// open(2), or openat2(2) with further flags.
+template <typename open_in_mode>
+static int open_with_fallbacks(open_in_mode open_as) {
     constexpr int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int handle = open(name, O_RDWR | flags);
+    int handle = open_as(O_RDWR | flags);
     if (handle >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS)) return handle;
-    handle = open(name, O_WRONLY | flags);
+    handle = open_as(O_WRONLY | flags);
     if (handle >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS && errno != ENXIO))
         return handle;
-    return open(name, O_RDONLY | flags);
+    return open_as(O_RDONLY | flags);
+}
+
+// openat2's flag (Linux 7.2 on) that refuses anything but a regular file
+// before it is opened: one call in place of a stat, the open and an fstat.
+constexpr uint64_t open_regular_only = uint64_t{1} << 32;
+bool kernel_refuses_irregular = true; // until the kernel says it cannot
+
+static int open_regular_at_once(const char* name) {
+#if defined(__linux__) && defined(SYS_openat2)
+    int handle = open_with_fallbacks([name](int mode) {
+        struct {
+            uint64_t flags, mode, resolve;
+        } how = {static_cast<uint64_t>(mode) | open_regular_only, 0, 0};
+        return static_cast<int>(syscall(SYS_openat2, AT_FDCWD, name, &how, sizeof how));
+    });
+    // Without the call or the flag, or refused by a filter: the other way.
+    if (handle < 0 && (errno == ENOSYS || errno == EINVAL)) kernel_refuses_irregular = false;
+    return handle;
+#else
+    (void)name;
+    kernel_refuses_irregular = false;
+    return -1;
+#endif
 }
 
 // Only a regular file is a binary file: anything else (a FIFO, a device, a
-// folder) gets the error of a folder. The name is looked at before it is
-// opened for reading or writing, which would already act on a device; what
-// is opened is then checked to be the file looked at.
-static int open_regular(const char* name) {
+// folder) gets the error of a folder. Where the kernel cannot refuse it at
+// the open, the name is looked at before it is opened for reading or
+// writing, which would already act on a device; what is opened is then
+// checked to be the file looked at. size gets its length where that is known
+// without a call, else 0.
+static int open_regular(const char* name, uint64_t& size) {
+    size = 0;
+    if (kernel_refuses_irregular) {
+        int handle = open_regular_at_once(name);
+        // A refusal is taken the other way too, for its reason.
+        if (handle >= 0) return handle;
+    }
     struct stat looked;
     if (stat(name, &looked) != 0) return -1;
     if (!S_ISREG(looked.st_mode)) {
         errno = EISDIR;
         return -1;
     }
-    int handle = open_with_fallbacks(name);
+    int handle = open_with_fallbacks([name](int mode) { return open(name, mode); });
     if (handle < 0) return -1;
     struct stat opened;
     if (fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != looked.st_dev ||
@@ -95,6 +130,7 @@ static int open_regular(const char* name) {
         errno = EISDIR;
         return -1;
     }
+    size = static_cast<uint64_t>(opened.st_size);
     return handle;
 }
 
@@ -105,13 +141,14 @@ void open_binary(const text& name, int file_number, bool create_missing) {
     open_file& file = table().files[file_number];
     if (file.handle >= 0) fail("File already open");
 
-    int handle = open_regular(name.c_str());
+    uint64_t size = 0;
+    int handle = open_regular(name.c_str(), size);
     if (handle < 0 && errno == ENOENT && create_missing) {
         // Missing: create it empty (never over an existing file), then open it.
         int created = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (created < 0 && errno != EEXIST) fail_open(errno, name);
         if (created >= 0) close(created);
-        handle = open_regular(name.c_str());
+        handle = open_regular(name.c_str(), size);
     }
     if (handle < 0) fail_open(errno, name);
     // O_NONBLOCK stays: a regular file's reads and writes never wait anyway.
@@ -119,7 +156,17 @@ void open_binary(const text& name, int file_number, bool create_missing) {
     if (handle < 0) fail("Too many files");
     file.handle = handle;
     file.position = 0;
+    file.size = size;
     table().highest_open = std::max(table().highest_open, file_number);
+}
+
+// The bytes a read-ahead from at asks for: what the file held when it was
+// opened, where that is known, and at most the read-ahead. Past that length
+// (or not knowing it), a whole read-ahead: the file may have grown since,
+// and the kernel copies only what it holds.
+static size_t read_ahead_from(const open_file& file, uint64_t at) {
+    if (at >= file.size) return read_ahead_size;
+    return static_cast<size_t>(std::min<uint64_t>(file.size - at, read_ahead_size));
 }
 
 // Fills n bytes from the read position; what the file does not have is zero.
@@ -144,7 +191,9 @@ static void read_into(int file_number, char* bytes, size_t n) {
         // looked at every read-ahead but a file's first.
         if (at > 0) check_owner_while_busy();
         ssize_t r;
-        do r = pread(file.handle, file.ahead.get(), read_ahead_size, static_cast<off_t>(at));
+        do
+            r = pread(file.handle, file.ahead.get(), read_ahead_from(file, at),
+                      static_cast<off_t>(at));
         while (r < 0 && errno == EINTR);
         if (r < 0) fail(access_message(errno));
         file.ahead_start = static_cast<uint32_t>(at);
@@ -177,6 +226,7 @@ void close_all_files() {
             close(file.handle);
             file.handle = -1;
             file.position = 0;
+            file.size = 0;
             file.ahead_start = 0;
             file.ahead_length = 0;
         }

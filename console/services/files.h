@@ -10,3 +10,8 @@ void close_all_files();
 bool set_files_aside();
 // Closes the child's files and brings the program's back.
 void bring_files_back();
+
+// Whether an open leaves the refusal of what is no regular file to the
+// kernel; false once the kernel has said it cannot, and in tests of the
+// other way (a stat before the open).
+extern bool kernel_refuses_irregular;

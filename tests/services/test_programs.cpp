@@ -119,6 +119,32 @@ TEST_F(binary_files, reads_past_the_end_give_zeros_and_the_position_stops_at_the
     EXPECT_EQ(read_file(path("seven")), "ABCDEFG") << "the file is never changed";
 }
 
+// Reads ahead are sized by the file's length at the open: what comes later,
+// and a file longer than one read-ahead, must still arrive whole and in order.
+TEST_F(binary_files, a_file_grown_after_the_open_and_one_past_the_read_ahead_read_whole) {
+    std::string big(200000, ' ');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i * 7 % 26);
+    write_file(path("big"), big.substr(0, 100));
+    open_binary(path("big"), 1);
+    text first(60, ' ');
+    read_bytes(1, first);
+    write_file(path("big"), big); // rewritten in place, longer
+    text rest(big.size() - 60 + 5, ' ');
+    read_bytes(1, rest);
+    EXPECT_EQ(first, big.substr(0, 60));
+    EXPECT_EQ(rest, big.substr(60) + std::string(5, '\0'));
+    close_all_files();
+
+    open_binary(path("big"), 1);
+    text piece(1000, ' ');
+    std::string got;
+    for (size_t at = 0; at < big.size(); at += piece.size()) {
+        read_bytes(1, piece);
+        got += piece;
+    }
+    EXPECT_EQ(got, big);
+}
+
 TEST_F(binary_files, words_are_little_endian_and_signed) {
     write_file(path("words"), std::string("\x34\x12\x00\x80\xff\xff", 6));
     open_binary(path("words"), 1);
@@ -159,25 +185,39 @@ TEST_F(binary_files, a_named_file_that_went_missing_is_not_created) {
 }
 
 // A FIFO and a device are refused before anything opens them for reading or
-// writing: the watch sees no open of theirs at all. The device is the far
-// end of a terminal of this test's own, which nothing else opens (any
-// process may open /dev/null at any time, as the tests beside this one do).
+// writing: the watch sees no open of theirs at all, both ways: the kernel's
+// refusal at the open, and the stat before it where the kernel has none. The
+// device is the far end of a terminal of this test's own, which nothing else
+// opens (any process may open /dev/null at any time, as the tests beside this
+// one do).
 TEST_F(binary_files, what_is_no_regular_file_is_refused_unopened) {
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    write_file(path("picture"), "GIF89a");
     int terminal = -1, far_end = -1;
     char device[256];
     ASSERT_EQ(openpty(&terminal, &far_end, device, nullptr, nullptr), 0);
     close(far_end);
-    for (std::string name : {path("fifo"), std::string(device)}) {
-        SCOPED_TRACE(name);
-        int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, name.c_str(), IN_OPEN), 0);
-        EXPECT_EQ(failure_of([&] { open_binary(name, 1); }), "Path/File access error");
-        char events[4096];
-        EXPECT_LT(read(watch, events, sizeof events), 0) << "opened for reading or writing";
-        close(watch);
+    bool kernel_as_found = kernel_refuses_irregular;
+    for (bool by_kernel : {true, false}) {
+        kernel_refuses_irregular = by_kernel;
+        for (std::string name : {path("fifo"), std::string(device)}) {
+            SCOPED_TRACE(name + (by_kernel ? ", the kernel's refusal" : ", the stat"));
+            int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(inotify_add_watch(watch, name.c_str(), IN_OPEN), 0);
+            EXPECT_EQ(failure_of([&] { open_binary(name, 1); }), "Path/File access error");
+            char events[4096];
+            EXPECT_LT(read(watch, events, sizeof events), 0) << "opened for reading or writing";
+            close(watch);
+        }
+        EXPECT_EQ(failure_of([&] { open_binary(folder, 1); }), "Path/File access error");
+        open_binary(path("picture"), 1);
+        text six(6, ' ');
+        read_bytes(1, six);
+        EXPECT_EQ(six, "GIF89a");
+        close_all_files();
     }
+    kernel_refuses_irregular = kernel_as_found;
     close(terminal);
 }
 
