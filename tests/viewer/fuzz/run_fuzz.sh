@@ -27,8 +27,11 @@ if [ "$target" = fuzz_differential ]; then
     # Two pictures back to back, and a few streams the target writes itself.
     cat "$runs/corpus/code-size-0-full-table.gif" <(printf KXNF) "$runs/corpus/tall.gif" \
         >"$runs/corpus/back-to-back"
+    # head reads the file to its end of the part, tail all that head gives:
+    # no side of the pipe is cut off early (pipefail would take the SIGPIPE
+    # of a cut-off writer for a failure).
     for i in 1 2 3 4; do
-        { printf '\x0%d' "$i"; tail -c +$((i * 500)) "$build/rahvik.gif" | head -c $((i * 400)); } \
+        { printf '\x0%d' "$i"; head -c $((i * 900 - 1)) "$build/rahvik.gif" | tail -c $((i * 400)); } \
             >"$runs/corpus/written-$i"
     done
 fi
