@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "code_page.h"
 #include "font.h"
@@ -62,23 +61,38 @@ struct glyph_key {
     uint64_t upper = 0, lower = 0;
     bool operator==(const glyph_key&) const = default;
 };
-struct glyph_hash {
-    size_t operator()(const glyph_key& k) const {
-        return static_cast<size_t>(k.upper * 31 ^ k.lower);
+
+// Glyph to code, open-addressed in twice as many slots as there are codes
+// (a hash map of libc++ was 10 KB of the page's code).
+struct glyph_table {
+    static constexpr size_t slots = 512;
+    glyph_key keys[slots];
+    int16_t codes[slots] = {}; // the code plus one; 0 for an empty slot
+
+    // The slot that holds key, or the empty one where it would go: the top
+    // bits of both halves mixed (the rows of an 8-row glyph are all upper).
+    size_t place_of(const glyph_key& key) const {
+        uint64_t mixed = key.upper * 0x9E3779B97F4A7C15ULL ^ key.lower * 0xC2B2AE3D27D4EB4FULL;
+        size_t at = static_cast<size_t>(mixed >> 55);
+        while (codes[at] != 0 && !(keys[at] == key)) at = (at + 1) % slots;
+        return at;
     }
 };
 
 // Glyph to code, preferring printable ASCII, then the rest of the upper half,
 // then the control pictures, for glyphs that two codes share.
-static std::unordered_map<glyph_key, int, glyph_hash> make_glyph_table(int height) {
-    std::unordered_map<glyph_key, int, glyph_hash> table;
+static glyph_table make_glyph_table(int height) {
+    glyph_table table;
     auto add = [&](int code) {
         glyph_key key;
         for (int r = 0; r < height; ++r) {
             uint8_t dots = height == 8 ? font_8x8[code][r] : font_8x16[code][r];
             (r < 8 ? key.upper : key.lower) |= static_cast<uint64_t>(dots) << (8 * (r % 8));
         }
-        table.emplace(key, code);
+        size_t at = table.place_of(key);
+        if (table.codes[at] != 0) return;
+        table.keys[at] = key;
+        table.codes[at] = static_cast<int16_t>(code + 1);
     };
     for (int code = 0x20; code < 0x7F; ++code) add(code);
     for (int code = 0x80; code < 0x100; ++code) add(code);
@@ -111,8 +125,7 @@ static int match_cell(const machine& m, const mode_geometry& g, int row, int col
     }
     if (key == glyph_key{}) return ' ';
     const auto& table = g.cell_height == 8 ? small : big;
-    auto found = table.find(key);
-    return found == table.end() ? -1 : found->second;
+    return table.codes[table.place_of(key)] - 1;
 }
 
 // Whether n bytes (a multiple of 64) are all 0: 64 at a time, the loads

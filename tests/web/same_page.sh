@@ -22,8 +22,9 @@ for page in kolikkari.html kolikkari-drive.html; do
     cmp -- "$build/web/$page" "$native/web/$page" ||
         { echo "same_page.sh: $page differs between the two folders" >&2; status=1; }
 done
-# The WebAssembly is gzipped inside the page: looked for as built.
-for made in kolikkari.html kolikkari-drive.html console/web/kolikkari.wasm; do
+# The WebAssembly and its script are gzipped inside the page: looked for as
+# built.
+for made in kolikkari.html kolikkari-drive.html console/web/kolikkari.wasm console/web/kolikkari.js; do
     for folder in "$source" "$build" "$copy" "$native"; do
         if grep -aqF -- "$folder" "$build/web/$made" "$native/web/$made"; then
             echo "same_page.sh: $made holds the folder $folder" >&2
