@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -15,13 +16,16 @@ inline std::set<char32_t> console_font_characters(const std::string& font) {
     std::set<char32_t> characters;
     std::string file = "/usr/share/consolefonts/" + font + ".psf.gz";
     if (!std::filesystem::exists(file)) return characters;
-    std::string folder = std::filesystem::temp_directory_path() / "kolikkari-console-fonts";
-    std::filesystem::create_directories(folder);
+    // A folder of this call's own: the tests beside this one read the same
+    // fonts at the same time, and another user's folder may be in the way.
+    std::string pattern = std::filesystem::temp_directory_path() / "kolikkari-fonts-XXXXXX";
+    if (!mkdtemp(pattern.data())) return characters;
+    std::string folder = pattern;
     std::string psf = folder + "/" + font + ".psf", table = folder + "/" + font + ".txt";
     std::string command = "zcat '" + file + "' > '" + psf + "' && psfgettable '" + psf + "' '" +
                           table + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return characters;
-    FILE* in = std::fopen(table.c_str(), "r");
+    FILE* in = std::system(command.c_str()) == 0 ? std::fopen(table.c_str(), "r") : nullptr;
+    std::filesystem::remove_all(folder);
     if (!in) return characters;
     char line[1024];
     static const std::regex code("U\\+([0-9a-fA-F]{4,6})");
