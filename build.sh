@@ -15,7 +15,10 @@ jobs=${KOLIKKARI_JOBS:-$(nproc)}
 case $jobs in
 '' | *[!0-9]* | 0) echo "KOLIKKARI_JOBS must be a number of jobs, not '$jobs'" >&2; exit 2 ;;
 esac
-test_jobs=$((jobs * 4))
+# At most 32 at once: past that a many-processor machine's real-clock tests
+# (the window's screenshots with their deadlines) ran beside forty browsers
+# and once missed a blinking cursor, while the suite ended no sooner.
+test_jobs=$((jobs * 4 < 32 ? jobs * 4 : 32))
 
 run_packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgif-dev
               libchafa-dev zlib1g-dev console-data console-setup-linux)
