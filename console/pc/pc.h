@@ -276,6 +276,12 @@ constexpr key_code pc_keys[][4] = {
 };
 static_assert(sizeof pc_keys / sizeof pc_keys[0] == static_cast<int>(pc_key::count));
 
+// The form of a press of k. Ctrl-Break is caught by the keyboard handler
+// before the forms are tried, so Alt held as well does not matter to it.
+constexpr int key_form(pc_key k, bool shift, bool ctrl, bool alt) {
+    return k == pc_key::pause && ctrl ? ctrl_key_form : key_form(shift, ctrl, alt);
+}
+
 constexpr key_code code_of(pc_key k, int form) {
     return pc_keys[static_cast<int>(k)][form];
 }

@@ -181,9 +181,10 @@ page_press map_page_press(const page_key& k, key_entry* entry) {
     bool on_pad = (pad_digit >= 0 && pad_digit <= 9) || s == "NumpadDecimal";
     if (on_pad && typed_character(k.key) >= 0 && !k.alt && !k.ctrl) return typed(k, entry);
 
-    int form = key_form(k.shift, k.ctrl, k.alt);
     pc_key key;
-    if (pc_key_of(k, &key)) return outcome_of(press_of(key, form, entry), k, entry);
+    if (pc_key_of(k, &key))
+        return outcome_of(press_of(key, key_form(key, k.shift, k.ctrl, k.alt), entry), k, entry);
+    int form = key_form(k.shift, k.ctrl, k.alt);
     if (typed_character(k.key) < 0) return page_press::no_key;
     return outcome_of(unplaced_press(form, entry), k, entry);
 }

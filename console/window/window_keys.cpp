@@ -146,9 +146,9 @@ press_outcome map_key_press(const SDL_Keysym& key, key_entry* entry) {
     bool on_pad = pad_digit >= 0 || s == SDL_SCANCODE_KP_PERIOD;
     if (on_pad && numeric && !alt && !ctrl) return press_outcome::text_follows;
 
-    int form = key_form(shift, ctrl, alt);
     pc_key k;
-    if (pc_key_of(key, &k)) return outcome_of(press_of(k, form, entry));
+    if (pc_key_of(key, &k)) return outcome_of(press_of(k, key_form(k, shift, ctrl, alt), entry));
+    int form = key_form(shift, ctrl, alt);
     bool types = key.sym >= ' ' && key.sym < SDLK_SCANCODE_MASK;
     return types ? outcome_of(unplaced_press(form, entry)) : press_outcome::no_key;
 }

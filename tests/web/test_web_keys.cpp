@@ -59,6 +59,8 @@ const press_case press_cases[] = {
     {"keypad Del without NumLock", "NumpadDecimal", "Delete", none, key, code, 0, 83},
     {"keypad plus", "NumpadAdd", "+", none, key, code, '+', 0},
     {"Ctrl-Break", "Pause", "Cancel", ctrl, key, brk},
+    {"Ctrl-Alt-Break", "Pause", "Cancel", ctrl | alt, key, brk},
+    {"Alt-Pause", "Pause", "Pause", alt, no_key},
     {"Pause alone", "Pause", "Pause", none, no_key},
     {"Shift alone", "ShiftLeft", "Shift", shift, no_key},
     {"Print Screen is the page's", "PrintScreen", "PrintScreen", none, page_press::screenshot},

@@ -109,6 +109,8 @@ const press_case press_cases[] = {
     {"Alt-Z on a German layout", SDL_SCANCODE_Y, SDLK_z, KMOD_LALT, key, code, 0, 44},
     {"Ctrl-A on a Russian layout", SDL_SCANCODE_A, 0x444, KMOD_LCTRL, key, code, 1, 30},
     {"Ctrl-Pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL, key, brk},
+    {"Ctrl-Alt-Pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL | KMOD_LALT, key, brk},
+    {"Alt-Pause", SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LALT, no_key},
     {"Ctrl-ScrollLock", SDL_SCANCODE_SCROLLLOCK, SDLK_SCROLLLOCK, KMOD_RCTRL, key, brk},
     {"Pause alone", SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0, no_key},
     {"Shift alone", SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, no_key},
