@@ -18,6 +18,7 @@
 #include "gif_recording.h"
 #include "headless.h"
 #include "key_names.h"
+#include "machine_in_mode.h"
 #include "palette.h"
 
 struct timed_screen {
@@ -91,14 +92,6 @@ static std::vector<timed_screen> conversion_screens() {
 }
 
 // ---------------------------------------------------------------- the bounds
-
-static std::unique_ptr<machine> new_machine(video_mode mode) {
-    auto m = std::make_unique<machine>();
-    power_on(*m, clock_source::virtual_ticks);
-    m->mode = mode;
-    load_default_palette(*m, mode);
-    return m;
-}
 
 static std::vector<timed_screen> noise_screens(int count) {
     std::vector<timed_screen> screens;

@@ -13,18 +13,11 @@
 #include "gif_recording.h"
 #include "giflib_frames.h"
 #include "giflib_memory.h"
+#include "machine_in_mode.h"
 #include "palette.h"
 #include "viewer_fixture.h"
 
 // ---------------------------------------------------------------- screens
-
-static std::unique_ptr<machine> new_machine(video_mode mode) {
-    auto m = std::make_unique<machine>();
-    power_on(*m, clock_source::virtual_ticks);
-    m->mode = mode;
-    load_default_palette(*m, mode);
-    return m;
-}
 
 static void write_text(machine& m, int row, int column, const char* words, uint8_t attribute) {
     for (int i = 0; words[i]; ++i) {
