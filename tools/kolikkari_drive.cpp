@@ -643,11 +643,26 @@ static int written() {
     return 2;
 }
 
+// True when argv[*at] is NAME, its value the next argument (*at moved on to
+// it), or NAME=VALUE; *value is then the value, empty when there is none.
+static bool option_with_value(int argc, char** argv, int* at, const std::string& name,
+                              std::string* value) {
+    std::string option = argv[*at];
+    value->clear();
+    if (option.rfind(name + "=", 0) == 0)
+        *value = option.substr(name.size() + 1);
+    else if (option != name)
+        return false;
+    else if (*at + 1 < argc)
+        *value = argv[++*at];
+    return true;
+}
+
 // Reads the options into d and leaves *at on the first operand; an exit code
 // when the options end the run (--help, --version, a mistake), else -1.
 static int read_options(int argc, char** argv, driver& d, int* at) {
     for (; *at < argc && argv[*at][0] == '-' && argv[*at][1] != '\0'; ++*at) {
-        std::string option = argv[*at];
+        std::string option = argv[*at], value;
         if (option == "--") {
             ++*at;
             break;
@@ -662,29 +677,19 @@ static int read_options(int argc, char** argv, driver& d, int* at) {
         }
         if (option == "--console") {
             d.session.console = true;
-        } else if (option == "--shots" || option.rfind("--shots=", 0) == 0) {
-            std::string folder;
-            if (option != "--shots")
-                folder = option.substr(8);
-            else if (*at + 1 < argc)
-                folder = argv[++*at];
-            if (folder.empty()) {
+        } else if (option_with_value(argc, argv, at, "--shots", &value)) {
+            if (value.empty()) {
                 std::fprintf(stderr, "kolikkari-drive: --shots takes a folder\n");
                 return 2;
             }
-            d.shots_directory = folder;
+            d.shots_directory = value;
             d.shots_given = true;
-        } else if (option == "--record" || option.rfind("--record=", 0) == 0) {
-            std::string file;
-            if (option != "--record")
-                file = option.substr(9);
-            else if (*at + 1 < argc)
-                file = argv[++*at];
-            if (file.empty()) {
+        } else if (option_with_value(argc, argv, at, "--record", &value)) {
+            if (value.empty()) {
                 std::fprintf(stderr, "kolikkari-drive: --record takes a file\n");
                 return 2;
             }
-            d.record_path = file;
+            d.record_path = value;
         } else {
             std::fprintf(stderr, "kolikkari-drive: unknown option %s (see --help)\n",
                          option.c_str());
