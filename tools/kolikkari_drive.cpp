@@ -566,8 +566,9 @@ static bool read_script(const char* path, script& s) {
 
 // ---------------------------------------------------------------- help
 
-constexpr const char* usage =
-    "kolikkari-drive [--shots DIR] [--record FILE] [--console] SCRIPT PROGRAM [ARGUMENT...]";
+// Folded to 80 columns after "Usage: " or "usage: ", its second line under the first option.
+constexpr const char* usage = "kolikkari-drive [--shots DIR] [--record FILE] [--console]\n"
+                              "                       SCRIPT PROGRAM [ARGUMENT...]";
 
 // Writes "  term  text", text wrapped at 79 columns under its own first word.
 static void print_entry(std::FILE* out, const std::string& term, size_t width,
