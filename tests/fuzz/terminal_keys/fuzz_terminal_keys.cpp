@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,8 +70,14 @@ static std::vector<chunk> chunks_of(const uint8_t* data, size_t size) {
 // waits are read at once instead, which must make no difference.
 static bool latin1 = false;
 
-static std::string read_all(const std::vector<chunk>& chunks, bool one_go, const char* answer,
-                            size_t answer_at, bool answer_by_bytes) {
+// A well-formed answer; a cursor report is one only while answers are awaited.
+struct answer_bytes {
+    const char* bytes;
+    bool only_awaited;
+};
+
+static std::string read_all(const std::vector<chunk>& chunks, bool one_go,
+                            const answer_bytes* answer, size_t answer_at, bool answer_by_bytes) {
     key_reader reader;
     if (latin1) read_locale_bytes(reader, "ISO-8859-1");
     std::vector<terminal_input> out;
@@ -84,11 +89,11 @@ static std::string read_all(const std::vector<chunk>& chunks, bool one_go, const
     for (size_t i = 0; i < chunks.size(); ++i) {
         const chunk& c = chunks[i];
         if (answer && i == answer_at && !keys_pending(reader) && gathered.empty() &&
-            (answer[std::strlen(answer) - 1] != 'R' || reader.answers_awaited)) {
-            // Between two reads with nothing pending: an answer is no key (a
-            // cursor report only while answers are awaited). The wait it may
-            // end is put back, so that the bytes after it read as without it.
-            std::string a = answer;
+            (!answer->only_awaited || reader.answers_awaited)) {
+            // Between two reads with nothing pending: an answer is no key. The
+            // wait it may end is put back, so that the bytes after it read as
+            // they would without it.
+            std::string a = answer->bytes;
             bool awaited = reader.answers_awaited;
             if (answer_by_bytes)
                 for (char b : a) read_keys(reader, &b, 1, out);
@@ -154,11 +159,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(split == whole, "the keys depend on how the reads split the bytes");
 
     // A well-formed answer between two chunks, whole and byte by byte.
-    static const char* const answers[] = {"\x1b[?62;4;22c", "\x1b[6;16;8t", "\x1b_Gi=31;OK\x1b\\",
-                                          "\x1b[>41;379;0c", "\x1b[1;40R"};
+    static const answer_bytes answers[] = {{"\x1b[?62;4;22c", false},
+                                           {"\x1b[6;16;8t", false},
+                                           {"\x1b_Gi=31;OK\x1b\\", false},
+                                           {"\x1b[>41;379;0c", false},
+                                           {"\x1b[1;40R", true}};
     if (!chunks.empty()) {
         size_t at = size % chunks.size();
-        const char* answer = answers[size % 5];
+        const answer_bytes* answer = &answers[size % (sizeof answers / sizeof answers[0])];
         for (bool by_bytes : {false, true}) {
             std::string with = read_all(chunks, false, answer, at, by_bytes);
             check(with == split, "an answer gave keys");
