@@ -566,8 +566,9 @@ static bool read_script(const char* path, script& s) {
 
 // ---------------------------------------------------------------- help
 
-constexpr const char* usage =
-    "kolikkari-drive [--shots DIR] [--record FILE] [--console] SCRIPT PROGRAM [ARGUMENT...]";
+// Folded to 80 columns after "Usage: " or "usage: ", its second line under the first option.
+constexpr const char* usage = "kolikkari-drive [--shots DIR] [--record FILE] [--console]\n"
+                              "                       SCRIPT PROGRAM [ARGUMENT...]";
 
 // Writes "  term  text", text wrapped at 79 columns under its own first word.
 static void print_entry(std::FILE* out, const std::string& term, size_t width,
@@ -775,13 +776,22 @@ static bool finish_record_file(driver& d, bool started) {
 // ---------------------------------------------------------------- signals
 
 // SIGINT, SIGTERM and SIGHUP switch the machine off; the driver then waits
-// for its programs to end and dies of the signal.
+// for its programs to end and dies of the signal. Before there is anything to
+// clean up (a recording file, a machine) it dies of it at once, wherever it
+// waits (a script read from a pipe).
 static volatile sig_atomic_t stopped_by = 0;
+static volatile sig_atomic_t cleanup_pending = 0;
 static std::atomic<machine*> machine_to_stop{nullptr};
 
 static void stop_on_signal(int signal) {
     stopped_by = signal;
-    if (machine* m = machine_to_stop.load()) switch_off(*m);
+    if (machine* m = machine_to_stop.load()) {
+        switch_off(*m);
+    } else if (!cleanup_pending) {
+        // Blocked while this runs: it ends the driver as the handler returns.
+        std::signal(signal, SIG_DFL);
+        raise(signal);
+    }
 }
 
 static void watch_signals() {
@@ -818,12 +828,21 @@ int main(int argc, char** argv) {
     script s;
     if (!read_script(argv[at], s)) return 2;
     if (d.shots_given && !shots_folder_usable(d.shots_directory, s)) return 2;
-    if (!open_record_file(d)) return 2;
+    // From here a signal is acted on where the driver next looks (a signal
+    // before the machine exists: before its program starts).
+    cleanup_pending = 1;
+    bool record_file_open = open_record_file(d);
+    end_if_stopped(d, false);
+    if (!record_file_open) return 2;
     d.session.arguments.assign(argv + at + 2, argv + argc);
+    // The handler switches the machine off from its making on, so a signal
+    // during the start (the title's decode) ends it at once.
+    d.session.created = [&d] {
+        machine_to_stop.store(d.session.m);
+        if (stopped_by) switch_off(*d.session.m);
+    };
     std::string reason;
     bool started = d.session.start(argv[at + 1], s.start_hundredths, &reason);
-    machine_to_stop.store(d.session.m);
-    if (stopped_by && d.session.m) switch_off(*d.session.m);
     end_if_stopped(d, started);
     if (!started) {
         finish_record_file(d, false);
@@ -848,5 +867,6 @@ int main(int argc, char** argv) {
         }
     }
     if (!finish_record_file(d, true) && status == 0) status = 2;
+    end_if_stopped(d, true);
     return status;
 }

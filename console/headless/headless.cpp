@@ -68,6 +68,11 @@ bool headless_machine::start(const std::string& program_path, uint32_t start_hun
     }
     m->start_hundredths = start_hundredths % hundredths_per_day;
     m->console_input = m->console_output = console;
+    if (created) created();
+    if (m->power_off.load()) {
+        *reason = "the machine was switched off before " + program_path + " started";
+        return false;
+    }
     int lifeline_read = -1;
     if (!make_lifeline(&lifeline_read, &lifeline)) {
         *reason = std::string("cannot create the machine: ") + std::strerror(errno);

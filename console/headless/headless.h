@@ -23,13 +23,17 @@ struct headless_machine {
     // Called, when set, each time type and tick have let the programs settle:
     // where a recording looks at the screen.
     std::function<void()> settled;
+    // Called, when set, once start has made the machine and before the program
+    // starts: where a driver's signal handler learns the machine to switch off.
+    std::function<void()> created;
 
     // Creates the machine with the clock at the given time of day and starts
     // program in the current folder (a name without a slash looked for on
     // PATH), waits for it to join the machine and settles; stdin_fd and
     // stdout_fd, when not -1, become the program's standard input and output.
     // False with a reason on failure: it cannot run, it ends or does not join
-    // within 5 seconds (then it is stopped), or it does not settle.
+    // within 5 seconds (then it is stopped), or it does not settle; and with
+    // no program started when the machine was switched off before it could.
     bool start(const std::string& program_path, uint32_t start_hundredths, std::string* reason,
                int stdin_fd = -1, int stdout_fd = -1);
     // Runs until every program waits again: polls with nothing new, waits for

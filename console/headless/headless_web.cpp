@@ -71,6 +71,7 @@ bool headless_machine::start(const std::string& program_path, uint32_t start_hun
     m = create_machine(clock_source::virtual_ticks, &fd);
     m->start_hundredths = start_hundredths % hundredths_per_day;
     m->console_input = m->console_output = console;
+    if (created) created();
     page_machine = m;
     fibers.name = name;
     fibers.words = {name};

@@ -30,7 +30,6 @@
 #include "terminal_device.h"
 #include "terminal_keys.h"
 #include "terminal_picture.h"
-#include "terminal_replies.h"
 #include "terminal_screen.h"
 
 // ---------------------------------------------------------------- constants
@@ -68,10 +67,8 @@ constexpr int recording_wait_ms = 1000;
 // The display thread's own (the opener sets it up before the thread starts).
 struct display_state {
     machine* m = nullptr;
-    key_reader keys;
-    terminal_replies replies; // taken out of the bytes before the key reader
-    uint64_t held_since = 0;  // when replies.held began waiting
-    terminal_kind kind;       // what TERM and the locale say it shows
+    key_reader keys;    // the terminal's answers too
+    terminal_kind kind; // what TERM and the locale say it shows
     picture_protocol protocol = picture_protocol::symbols;
     int columns = 80, rows = 24;
     int true_columns = 80; // unbounded, as asked about
@@ -183,14 +180,13 @@ static bool frame_wanted(const display_state& d, const machine& m) {
 // device attributes come last), at the start or late.
 static void take_answers(display_state& d) {
     const terminal_answers& a = d.keys.answers;
-    const terminal_replies& r = d.replies;
     if (d.answered || !a.attributes) return;
     d.answered = true;
     // Double-width lines: the test's cursor stopped at the half of the
     // line, or mlterm, whose cursor goes on past it on such a line.
     d.double_width_lines =
-        (r.cursor_column > 0 && d.true_columns >= 2 && r.cursor_column <= d.true_columns / 2) ||
-        r.terminal_type == mlterm_type;
+        (a.cursor_column > 0 && d.true_columns >= 2 && a.cursor_column <= d.true_columns / 2) ||
+        a.terminal_type == mlterm_type;
     // Kitty graphics, where answered, before sixels.
     if (a.kitty) {
         d.protocol = picture_protocol::kitty;
@@ -198,14 +194,8 @@ static void take_answers(display_state& d) {
     } else if (a.sixel) {
         d.protocol = picture_protocol::sixel;
     }
-    if (r.cell_size_said) {
+    if (a.cell_size_said) {
         // However it is written: one that cannot be read is no sane size.
-        d.cell_size_sane = sane_cell_size(r.cell_width, r.cell_height);
-        if (d.cell_size_sane) {
-            d.cell_width = r.cell_width;
-            d.cell_height = r.cell_height;
-        }
-    } else if (a.cell_width > 0) {
         d.cell_size_sane = sane_cell_size(a.cell_width, a.cell_height);
         if (d.cell_size_sane) {
             d.cell_width = a.cell_width;
@@ -418,10 +408,6 @@ static int wait_before_next_look(const display_state& d, const machine& m, uint6
         wait = std::min(wait, answer_watch_ms);
     if (pending_wait_ms(d.keys) >= 0)
         wait = std::min(wait, escape_deadline > now ? escape_deadline - now : 0);
-    if (!d.replies.held.empty()) {
-        uint64_t until = d.held_since + answer_escape_wait_ms;
-        wait = std::min(wait, until > now ? until - now : 0);
-    }
     if (d.recorder.running) {
         uint64_t stop = d.recorder.started_ms + longest_recording_ms;
         wait = std::min(wait, stop > now ? stop - now : 0);
@@ -455,21 +441,11 @@ static void display_loop(display_state& d) {
         inputs.clear();
         if (d.keys.answers_awaited && now >= d.answers_awaited_until)
             d.keys.answers_awaited = false;
-        if (now >= d.answers_awaited_until) d.replies.awaited = false;
-        // The start of a reply that goes no further (a lone Esc typed) is a key after all.
-        if (!d.replies.held.empty() &&
-            (!d.replies.awaited || now >= d.held_since + answer_escape_wait_ms)) {
-            std::string held = release_held(d.replies);
-            read_keys(d.keys, held.data(), held.size(), inputs);
-        }
         if (ready > 0 && watched[0].revents) {
             char buffer[512];
             ssize_t n = read(terminal_input_descriptor(), buffer, sizeof buffer);
             if (n > 0) {
-                bool held = !d.replies.held.empty();
-                std::string bytes = take_replies(d.replies, buffer, static_cast<size_t>(n));
-                if (!held && !d.replies.held.empty()) d.held_since = now;
-                read_keys(d.keys, bytes.data(), bytes.size(), inputs);
+                read_keys(d.keys, buffer, static_cast<size_t>(n), inputs);
                 int wait = pending_wait_ms(d.keys);
                 if (wait >= 0) escape_deadline = now + static_cast<uint64_t>(wait);
                 key_pushed(d.look, now);

@@ -27,7 +27,7 @@ void after_terminal_stop(void (*hook)());
 // cell size in dots, whether it has double-width lines (a cursor report),
 // its secondary device attributes and its device attributes, which every
 // terminal answers, and last. The answers come as input, read by the key
-// reader (terminal_keys.h) and terminal_replies.h, whenever they come.
+// reader (terminal_keys.h) whenever they come.
 // False when the questions could not be sent.
 bool ask_terminal(bool kitty_query);
 // Kitty images are shown: leaving deletes them.

@@ -125,8 +125,8 @@ static size_t utf8_length(unsigned char lead) {
     return 1;
 }
 
-// Whether a CSI's parameters are an answer: the device attributes
-// (ESC [ ? ... c) or the cell size (ESC [ 6 ; h ; w t).
+// Whether a CSI's parameters and final byte are the device attributes
+// (ESC [ ? ... c), the last answer.
 static bool attributes_answer(const std::string& body, char final) {
     return final == 'c' && !body.empty() && body[0] == '?';
 }
@@ -158,10 +158,10 @@ static size_t decode_one(key_reader& reader, size_t at, std::vector<terminal_inp
                 unsigned char c = static_cast<unsigned char>(s[i]);
                 if (c >= 0x40 && c <= 0x7E) {
                     std::string body = s.substr(at + 2, i - at - 2);
-                    if (c == 'c' || c == 't') answer_length(s, at, reader.answers);
+                    bool answer = answer_length(s, at, reader.answers_awaited, reader.answers) != 0;
                     if (attributes_answer(body, static_cast<char>(c)))
                         reader.answers_awaited = false;
-                    csi_key(out, body, static_cast<char>(c));
+                    if (!answer) csi_key(out, body, static_cast<char>(c));
                     return i - at + 1;
                 }
                 if (c < 0x20) return i - at; // broken off: the control byte starts anew
@@ -182,7 +182,7 @@ static size_t decode_one(key_reader& reader, size_t at, std::vector<terminal_inp
                 if (c == esc) {
                     if (i + 1 >= s.size()) return 0;
                     if (s[i + 1] != '\\') return i - at;
-                    answer_length(s.substr(at, i + 2 - at), 0, reader.answers);
+                    answer_length(s.substr(at, i + 2 - at), 0, false, reader.answers);
                     return i + 2 - at;
                 }
                 if (c < 0x20) return i - at;
@@ -279,19 +279,69 @@ void end_pending_escape(key_reader& reader, std::vector<terminal_input>& out) {
 
 // ---------------------------------------------------------------- answers
 
-// A number of an answer, bounded (a larger one is no size anyone uses).
-static bool answer_number(const std::string& s, size_t* at, int* value) {
-    size_t from = *at;
-    long n = 0;
-    while (*at < s.size() && s[*at] >= '0' && s[*at] <= '9') {
-        n = std::min(n * 10 + (s[*at] - '0'), 1000000L);
-        ++*at;
+// The numbers of an answer's parameters from p[from], count of them between
+// semicolons and nothing after; each bounded (a larger one is no size anyone
+// uses). False when one is no number (a sign, a blank, nothing).
+static bool numbers_of(const std::string& p, size_t from, int* values, int count) {
+    for (int k = 0; k < count; ++k) {
+        size_t start = from;
+        long n = 0;
+        while (from < p.size() && p[from] >= '0' && p[from] <= '9')
+            n = std::min(n * 10 + (p[from++] - '0'), 1000000L);
+        if (from == start) return false;
+        values[k] = static_cast<int>(n);
+        if (k + 1 < count) {
+            if (from >= p.size() || p[from] != ';') return false;
+            ++from;
+        }
     }
-    *value = static_cast<int>(n);
-    return *at > from;
+    return from == p.size();
 }
 
-size_t answer_length(const std::string& s, size_t at, terminal_answers& a) {
+// The bytes an answer's parameters are made of (a minus too: a size that
+// cannot be read is still the answer).
+static bool answer_byte(char c) {
+    return (c >= '0' && c <= '9') || c == ';' || c == '?' || c == '>' || c == '-';
+}
+
+// The answer ESC [ body final put into a; false when it is none.
+static bool csi_answer(const std::string& body, char final, bool awaited, terminal_answers& a) {
+    int v[2];
+    if (attributes_answer(body, final)) {
+        a.attributes = true;
+        // Attribute 4 is sixel graphics.
+        size_t from = 1;
+        while (from <= body.size()) {
+            size_t semicolon = body.find(';', from);
+            if (semicolon == std::string::npos) semicolon = body.size();
+            if (body.compare(from, semicolon - from, "4") == 0) a.sixel = true;
+            from = semicolon + 1;
+        }
+        return true;
+    }
+    if (final == 'c' && !body.empty() && body[0] == '>') {
+        std::string type = body.substr(0, body.find(';'));
+        a.terminal_type = numbers_of(type, 1, v, 1) ? v[0] : -1;
+        return true;
+    }
+    if (final == 't' && body.compare(0, 2, "6;") == 0) {
+        // However it is written: one that cannot be read is no size.
+        a.cell_size_said = true;
+        bool readable = numbers_of(body, 2, v, 2) && v[0] > 0 && v[1] > 0;
+        a.cell_height = readable ? v[0] : 0;
+        a.cell_width = readable ? v[1] : 0;
+        return true;
+    }
+    // F3 with modifiers is ESC [ 1 ; m R too: while the answers are awaited
+    // a report from row 1, the double-width test's, is taken for the report.
+    if (final == 'R' && awaited && numbers_of(body, 0, v, 2)) {
+        a.cursor_column = v[1];
+        return true;
+    }
+    return false;
+}
+
+size_t answer_length(const std::string& s, size_t at, bool awaited, terminal_answers& a) {
     size_t left = s.size() - at;
     if (left == 1 || (left == 2 && s[at + 1] == '_')) return answer_unfinished;
     if (s.compare(at, 3, "\x1b_G") == 0) {
@@ -302,31 +352,10 @@ size_t answer_length(const std::string& s, size_t at, terminal_answers& a) {
     }
     if (s.compare(at, 2, "\x1b[") != 0) return 0;
     size_t end = at + 2;
-    while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == ';' || s[end] == '?'))
-        ++end;
-    if (end >= s.size()) return left > longest_sequence ? 0 : answer_unfinished;
-    std::string body = s.substr(at + 2, end - at - 2);
-    if (attributes_answer(body, s[end])) {
-        a.attributes = true;
-        // Attribute 4 is sixel graphics.
-        size_t from = 1;
-        while (from <= body.size()) {
-            size_t semicolon = body.find(';', from);
-            if (semicolon == std::string::npos) semicolon = body.size();
-            if (body.compare(from, semicolon - from, "4") == 0) a.sixel = true;
-            from = semicolon + 1;
-        }
-        return end + 1 - at;
-    }
-    if (s[end] == 't' && body.compare(0, 2, "6;") == 0) {
-        size_t p = 2;
-        int height = 0, width = 0;
-        if (answer_number(body, &p, &height) && p < body.size() && body[p] == ';' &&
-            answer_number(body, &++p, &width) && p == body.size() && width > 0 && height > 0) {
-            a.cell_width = width;
-            a.cell_height = height;
-        }
-        return end + 1 - at;
-    }
-    return 0;
+    while (end < s.size() && answer_byte(s[end])) ++end;
+    // Within the key reader's bound on a sequence, so that both end it alike.
+    if (end - at >= longest_sequence) return 0;
+    if (end == s.size()) return answer_unfinished;
+    if (!csi_answer(s.substr(at + 2, end - at - 2), s[end], awaited, a)) return 0;
+    return end + 1 - at;
 }

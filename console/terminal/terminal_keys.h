@@ -21,9 +21,14 @@ struct terminal_input {
 // What the terminal said it can show, from its answers to the questions.
 struct terminal_answers {
     bool kitty = false, sixel = false;
-    int cell_width = 0, cell_height = 0; // dots; 0 when not said
-    bool attributes = false;             // the device attributes came (they come last)
+    bool cell_size_said = false;         // however it was written
+    int cell_width = 0, cell_height = 0; // dots as said; 0 when not said or not readable
+    int cursor_column = 0;   // the double-width test's cursor report, 1-based; 0 until it comes
+    int terminal_type = -1;  // the secondary device attributes' first number
+    bool attributes = false; // the device attributes came (they come last)
 };
+// The secondary device attributes' terminal type of mlterm.
+constexpr int mlterm_type = 24;
 // ---------------------------------------------------------------- keys
 
 // An escape can be the Esc key or the start of a sequence: bytes that may
@@ -31,7 +36,8 @@ struct terminal_answers {
 struct key_reader {
     std::string pending;
     // The terminal was asked and has not answered yet: its answer may still
-    // come, however late and however slowly, so a lone ESC waits longer. The
+    // come, however late and however slowly, so a lone ESC waits longer, and
+    // a cursor report is the double-width test's, not F3 with modifiers. The
     // front end sets it; the device attributes' answer clears it.
     bool answers_awaited = false;
     terminal_answers answers; // what the answers said, as they came
@@ -66,6 +72,9 @@ inline bool keys_pending(const key_reader& reader) {
 
 // The bytes of the answer that starts at s[at] (an ESC), with what it says
 // put into a; 0 when it is no answer, answer_unfinished when it may still
-// become one.
+// become one. The answers: kitty's to its query, the cell size (ESC [ 6 ; h ;
+// w t, said even when it cannot be read), the device attributes and the
+// secondary ones (ESC [ ? ... c, ESC [ > ... c), and, only while awaited, the
+// cursor report (ESC [ row ; column R).
 constexpr size_t answer_unfinished = std::string::npos;
-size_t answer_length(const std::string& s, size_t at, terminal_answers& a);
+size_t answer_length(const std::string& s, size_t at, bool awaited, terminal_answers& a);

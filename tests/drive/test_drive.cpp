@@ -256,12 +256,18 @@ TEST(options, help_version_and_unknown_options) {
     std::string drive_command = "'" + build_path("kolikkari-drive") + "'";
     run_result help = run_in(folder, drive_command + " --help");
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_EQ(help.out.rfind(
-                  "Usage: kolikkari-drive [--shots DIR] [--record FILE] [--console] SCRIPT PROGRAM "
-                  "[ARGUMENT...]\n",
-                  0),
+    EXPECT_EQ(help.out.rfind("Usage: kolikkari-drive [--shots DIR] [--record FILE] [--console]\n"
+                             "                       SCRIPT PROGRAM [ARGUMENT...]\n",
+                             0),
               0u)
         << help.out;
+    // A terminal of 80 columns shows every line whole.
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        size_t columns = 0;
+        for (unsigned char c : line) columns += (c & 0xC0) != 0x80;
+        EXPECT_LE(columns, 80u) << line;
+    }
     for (const char* option : {"--shots DIR", "--record FILE", "--console", "--help", "--version"})
         EXPECT_NE(help.out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
     EXPECT_EQ(help.err, "");
@@ -271,6 +277,11 @@ TEST(options, help_version_and_unknown_options) {
     run_result full = run_in(folder, "{ " + drive_command + " --help >/dev/full; }");
     EXPECT_EQ(full.exit_code, 2) << "help that cannot be written is a failure";
     EXPECT_EQ(std::count(full.err.begin(), full.err.end(), '\n'), 1) << full.err;
+
+    run_result bare = run_in(folder, drive_command + " a.drive");
+    EXPECT_EQ(bare.exit_code, 2);
+    EXPECT_EQ(bare.err, "usage: kolikkari-drive [--shots DIR] [--record FILE] [--console]\n"
+                        "                       SCRIPT PROGRAM [ARGUMENT...]\n");
 
     run_result version = run_in(folder, drive_command + " --version");
     EXPECT_EQ(version.exit_code, 0);

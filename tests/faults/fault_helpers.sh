@@ -83,6 +83,18 @@ signal_while_decoding() {
     echo "$last"
 }
 
+# Waits up to $2 seconds for the child $1 to end (a zombie counts as ended);
+# false if it still runs.
+ended_within() {
+    local i state
+    for i in $(seq $(($2 * 50))); do
+        state=$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null) || return 0
+        [ "$state" = Z ] && return 0
+        sleep 0.02
+    done
+    return 1
+}
+
 # Waits up to 10 s for file $1.
 wait_for_file() {
     local i

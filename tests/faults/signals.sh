@@ -5,6 +5,8 @@
 # it drives. Expected (see README.md):
 #   driver INT/TERM/HUP  the driver switches the machine off, waits for its
 #                        programs and dies of the signal
+#                        (also while the viewer decodes a slow picture,
+#                        and while the driver still reads its script)
 #   driver KILL          the programs see their owner gone and end
 #   rahvik or tauluri INT/TERM/HUP   the machine switches off: every program
 #                        ends with 0, the driver's "exit 0" holds
@@ -90,10 +92,10 @@ run_case() {
 # decoding_case PROGRAM SIGNAL EXPECTED_DRIVER_EXIT: the signal to the driver
 # while the viewer decodes a picture that takes it long (slow_picture: 60 MB,
 # half a second or more). The viewer must end before it has read the picture
-# (it once decoded to the end first, seconds after its owner had gone), its
-# interpreter seeing 0, and nothing may be left 2 s after the signal. Only
-# SIGKILL: the driver acts on the others once its program first waits, which
-# here is after the decode.
+# (it once decoded to the end first, seconds after its owner had gone; and
+# the driver once acted on SIGINT, SIGTERM and SIGHUP only after the decode),
+# its interpreter seeing 0; the driver must end within 10 s, and nothing may
+# be left 2 s after.
 decoding_case() {
     local program=$1 signal=$2 expected=$3
     local name="$program-decoding-driver-$signal" viewer=tauluri
@@ -109,6 +111,7 @@ decoding_case() {
     [ -n "$pid" ] || { kill -KILL $driver; fail "$name: the viewer never ran"; }
     last=$(signal_while_decoding "$pid" "$driver" "$signal") ||
         { kill -KILL $driver; fail "$name: the viewer ended before decoding"; }
+    ended_within "$driver" 10 || { kill -KILL $driver; fail "$name: the driver did not end"; }
     local status=0
     wait "$driver" 2>/dev/null || status=$?
     [ "$status" -eq "$expected" ] ||
@@ -124,12 +127,46 @@ decoding_case() {
     note "$name: driver $status, the viewer ended at byte $last of $slow_size, nothing left"
 }
 
+# reading_case SIGNAL: the signal to the driver while it reads its script from
+# a pipe that stays open: it dies of it within 2 s, having started nothing
+# (it once read on, or said it could not read the script).
+reading_case() {
+    local signal=$1
+    local name="reading-driver-$signal" dir="$run/reading-driver-$signal"
+    mkdir -p "$dir" && cd "$dir"
+    tiny_gif >rahvik.gif
+    mkfifo script.fifo
+    FAULT_CASE=$name "$build/kolikkari-drive" script.fifo "$build/rahvik" \
+        </dev/null >driver.out 2>driver.err &
+    local driver=$!
+    # Opens once the driver has opened the pipe to read it.
+    exec 3>script.fifo
+    echo 'mode 13h' >&3
+    kill "-$signal" "$driver"
+    if ! ended_within "$driver" 2; then
+        kill -KILL "$driver"
+        exec 3>&-
+        fail "$name: the driver read on"
+    fi
+    exec 3>&-
+    local status=0 expected=$((128 + $(kill -l "$signal")))
+    wait "$driver" 2>/dev/null || status=$?
+    [ "$status" -eq "$expected" ] ||
+        fail "$name: the driver exited with $status, not $expected: $(cat driver.err)"
+    expect_none_left "$name"
+    note "$name: driver $status, nothing started"
+}
+
 slow_picture=$run/slow.gif
 "$build/tests/faults/slow_picture" "$slow_picture" 60
 slow_size=$(stat -c %s "$slow_picture")
-decoding_case rahvik KILL 137
-decoding_case tauluri KILL 137
+for signal in INT TERM HUP KILL; do
+    for program in rahvik tauluri; do
+        decoding_case "$program" "$signal" $((128 + $(kill -l "$signal")))
+    done
+done
 rm -f "$slow_picture"
+for signal in INT TERM HUP; do reading_case "$signal"; done
 
 for screen in title warning welcome price preparation result again; do
     for signal in INT TERM HUP KILL; do

@@ -201,31 +201,103 @@ TEST(terminal_keys, answers_say_what_the_terminal_shows_within_bounds) {
     const struct {
         const char* bytes;
         size_t length; // 0 no answer, answer_unfinished
-        bool kitty, sixel;
-        int width, height;
+        bool kitty, sixel, said;
+        int width, height, column, type;
     } cases[] = {
-        {"\x1b[?62;4;22c", 11, false, true, 0, 0},
-        {"\x1b[?62;22;4c", 11, false, true, 0, 0},
-        {"\x1b[?62;44;22c", 12, false, false, 0, 0},
-        {"\x1b[6;16;8t", 9, false, false, 8, 16},
-        {"\x1b[6;99999999999999;99999999999999t", 34, false, false, 1000000, 1000000},
-        {"\x1b[6;16t", 7, false, false, 0, 0},
-        {"\x1b_Gi=31;OK\x1b\\", 12, true, false, 0, 0},
-        {"\x1b_Gi=31;ENOTSUPPORTED\x1b\\", 23, false, false, 0, 0},
-        {"\x1b[?62;4", answer_unfinished, false, false, 0, 0},
-        {"\x1b_Gi=31;OK", answer_unfinished, false, false, 0, 0},
-        {"\x1b[A", 0, false, false, 0, 0},
-        {"\x1bx", 0, false, false, 0, 0},
+        {"\x1b[?62;4;22c", 11, false, true, false, 0, 0, 0, -1},
+        {"\x1b[?62;22;4c", 11, false, true, false, 0, 0, 0, -1},
+        {"\x1b[?62;44;22c", 12, false, false, false, 0, 0, 0, -1},
+        {"\x1b[6;16;8t", 9, false, false, true, 8, 16, 0, -1},
+        {"\x1b[6;99999999999999;99999999999999t", 34, false, false, true, 1000000, 1000000, 0, -1},
+        // A cell size that cannot be read is said, but as no size.
+        {"\x1b[6;16t", 7, false, false, true, 0, 0, 0, -1},
+        {"\x1b[6;0;0t", 8, false, false, true, 0, 0, 0, -1},
+        {"\x1b[6;-5;-5t", 10, false, false, true, 0, 0, 0, -1},
+        {"\x1b_Gi=31;OK\x1b\\", 12, true, false, false, 0, 0, 0, -1},
+        {"\x1b_Gi=31;ENOTSUPPORTED\x1b\\", 23, false, false, false, 0, 0, 0, -1},
+        {"\x1b[1;40R", 7, false, false, false, 0, 0, 40, -1},
+        {"\x1b[>41;379;0c", 12, false, false, false, 0, 0, 0, 41},
+        {"\x1b[>24;279;0c", 12, false, false, false, 0, 0, 0, 24},
+        {"\x1b[>c", 4, false, false, false, 0, 0, 0, -1},
+        {"\x1b[?62;4", answer_unfinished, false, false, false, 0, 0, 0, -1},
+        {"\x1b[1;4", answer_unfinished, false, false, false, 0, 0, 0, -1},
+        {"\x1b_Gi=31;OK", answer_unfinished, false, false, false, 0, 0, 0, -1},
+        {"\x1b[A", 0, false, false, false, 0, 0, 0, -1},
+        {"\x1b[?1;2R", 0, false, false, false, 0, 0, 0, -1},
+        {"\x1bx", 0, false, false, false, 0, 0, 0, -1},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.bytes + 1);
         terminal_answers a;
-        EXPECT_EQ(answer_length(c.bytes, 0, a), c.length);
+        EXPECT_EQ(answer_length(c.bytes, 0, true, a), c.length);
         EXPECT_EQ(a.kitty, c.kitty);
         EXPECT_EQ(a.sixel, c.sixel);
+        EXPECT_EQ(a.cell_size_said, c.said);
         EXPECT_EQ(a.cell_width, c.width);
         EXPECT_EQ(a.cell_height, c.height);
+        EXPECT_EQ(a.cursor_column, c.column);
+        EXPECT_EQ(a.terminal_type, c.type);
     }
+    // Once the answers are in, a cursor report is no answer: ESC [ 1 ; 5 R is Ctrl-F3.
+    terminal_answers a;
+    EXPECT_EQ(answer_length("\x1b[1;5R", 0, false, a), 0u);
+    EXPECT_EQ(a.cursor_column, 0);
+}
+
+// What the key reader makes of bytes sent in reads of at most split bytes,
+// while the start's answers are awaited.
+static std::string keys_awaiting(key_reader& reader, const std::string& bytes, size_t split) {
+    reader.answers_awaited = true;
+    std::vector<terminal_input> out;
+    for (size_t at = 0; at < bytes.size(); at += split)
+        read_keys(reader, bytes.data() + at, std::min(split, bytes.size() - at), out);
+    return text_of(out);
+}
+
+TEST(terminal_keys, the_starts_answers_are_taken_however_the_reads_split_them) {
+    // An xterm's answers, with keys typed before them and after.
+    const std::string bytes = "a\x1b[6;16;8t\x1b[1;40R\x1b[>41;379;0c\x1b[?64;1;2;6;22c\x1b[A";
+    for (size_t split : {bytes.size(), size_t{1}, size_t{2}, size_t{5}}) {
+        SCOPED_TRACE(split);
+        key_reader reader;
+        EXPECT_EQ(keys_awaiting(reader, bytes, split), character('a') + code(0, 72));
+        const terminal_answers& a = reader.answers;
+        EXPECT_EQ(a.cursor_column, 40);
+        EXPECT_EQ(a.terminal_type, 41);
+        EXPECT_TRUE(a.cell_size_said);
+        EXPECT_EQ(a.cell_width, 8);
+        EXPECT_EQ(a.cell_height, 16);
+        EXPECT_TRUE(a.attributes);
+        EXPECT_FALSE(reader.answers_awaited) << "the device attributes end the wait";
+        EXPECT_FALSE(keys_pending(reader));
+    }
+}
+
+TEST(terminal_keys, keys_that_begin_as_answers_do_are_keys_while_answers_are_awaited) {
+    const struct {
+        const char* bytes;
+        std::string key;
+    } cases[] = {
+        {"\x1b[A", code(0, 72)},           // Up
+        {"\x1b[1;5D", code(0, 115)},       // Ctrl-Left
+        {"\x1b[R", code(0, 61)},           // F3
+        {"\x1b[1R", code(0, 61)},          // F3, its 1 written out
+        {"\x1b[;2R", code(0, 86)},         // Shift-F3, the 1 left out
+        {"\x1b[6~", code(0, 81)},          // PgDn
+        {"\x1b[17;5~", code(0, 99)},       // Ctrl-F6
+        {"\x1b[1;5R", ""},                 // the double-width test's report, not Ctrl-F3
+        {"\x1b[6;16;8tx", character('x')}, // a key after an answer
+    };
+    for (auto& c : cases)
+        for (size_t split : {size_t{64}, size_t{1}}) {
+            key_reader reader;
+            EXPECT_EQ(keys_awaiting(reader, c.bytes, split), c.key) << c.bytes + 1 << " " << split;
+            EXPECT_TRUE(reader.answers_awaited);
+        }
+    // After the device attributes the same report is Ctrl-F3.
+    key_reader reader;
+    EXPECT_EQ(keys_awaiting(reader, "\x1b[?1;2c\x1b[1;5R", 64), code(0, 96));
+    EXPECT_EQ(reader.answers.cursor_column, 0);
 }
 
 TEST(terminal_keys, a_one_byte_locale_types_its_own_letters) {

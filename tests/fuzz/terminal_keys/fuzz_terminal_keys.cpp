@@ -10,7 +10,8 @@
 // same bytes read in one go whenever no wait ran out in between (how a read
 // splits the bytes never matters); what waits is bounded, and nothing waits
 // after the wait ran out; a well-formed answer put between two chunks,
-// whole or split into single bytes, adds no key; and the answer parser,
+// whole or split into single bytes, adds no key (the start's cursor report
+// only while answers are awaited); and the answer parser,
 // given every prefix of what it recognised, says unfinished, never another
 // length.
 #include <cstdint>
@@ -69,8 +70,14 @@ static std::vector<chunk> chunks_of(const uint8_t* data, size_t size) {
 // waits are read at once instead, which must make no difference.
 static bool latin1 = false;
 
-static std::string read_all(const std::vector<chunk>& chunks, bool one_go, const char* answer,
-                            size_t answer_at, bool answer_by_bytes) {
+// A well-formed answer; a cursor report is one only while answers are awaited.
+struct answer_bytes {
+    const char* bytes;
+    bool only_awaited;
+};
+
+static std::string read_all(const std::vector<chunk>& chunks, bool one_go,
+                            const answer_bytes* answer, size_t answer_at, bool answer_by_bytes) {
     key_reader reader;
     if (latin1) read_locale_bytes(reader, "ISO-8859-1");
     std::vector<terminal_input> out;
@@ -81,14 +88,19 @@ static std::string read_all(const std::vector<chunk>& chunks, bool one_go, const
     };
     for (size_t i = 0; i < chunks.size(); ++i) {
         const chunk& c = chunks[i];
-        if (answer && i == answer_at && !keys_pending(reader) && gathered.empty()) {
-            // Between two reads with nothing pending: an answer is no key.
-            std::string a = answer;
+        if (answer && i == answer_at && !keys_pending(reader) && gathered.empty() &&
+            (!answer->only_awaited || reader.answers_awaited)) {
+            // Between two reads with nothing pending: an answer is no key. The
+            // wait it may end is put back, so that the bytes after it read as
+            // they would without it.
+            std::string a = answer->bytes;
+            bool awaited = reader.answers_awaited;
             if (answer_by_bytes)
                 for (char b : a) read_keys(reader, &b, 1, out);
             else
                 read_keys(reader, a.data(), a.size(), out);
             check(!keys_pending(reader), "an answer left bytes waiting");
+            reader.answers_awaited = awaited;
         }
         if (c.toggle_awaited) {
             flush();
@@ -116,18 +128,20 @@ static std::string read_all(const std::vector<chunk>& chunks, bool one_go, const
 
 // The answer parser on the stream as it came: whatever it recognises at an
 // ESC, every shorter prefix of it is still unfinished.
-static void check_answers(const std::string& s) {
+static void check_answers(const std::string& s, bool awaited) {
     for (size_t at = s.find('\x1b'); at != std::string::npos; at = s.find('\x1b', at + 1)) {
         terminal_answers a;
-        size_t length = answer_length(s, at, a);
+        size_t length = answer_length(s, at, awaited, a);
         if (length == 0 || length == answer_unfinished) continue;
         check(length <= s.size() - at, "an answer longer than the bytes");
         check(a.cell_width >= 0 && a.cell_width <= 10000000, "a cell width unbounded");
         check(a.cell_height >= 0 && a.cell_height <= 10000000, "a cell height unbounded");
+        check(a.cursor_column >= 0 && a.cursor_column <= 10000000, "a column unbounded");
+        check(a.terminal_type >= -1 && a.terminal_type <= 10000000, "a type unbounded");
         for (size_t k = 1; k < length; ++k) {
             terminal_answers b;
             std::string prefix = s.substr(0, at + k);
-            size_t l = answer_length(prefix, at, b);
+            size_t l = answer_length(prefix, at, awaited, b);
             check(l == answer_unfinished || l == 0, "a prefix of an answer read as another");
         }
     }
@@ -145,10 +159,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(split == whole, "the keys depend on how the reads split the bytes");
 
     // A well-formed answer between two chunks, whole and byte by byte.
-    static const char* const answers[] = {"\x1b[?62;4;22c", "\x1b[6;16;8t", "\x1b_Gi=31;OK\x1b\\"};
+    static const answer_bytes answers[] = {{"\x1b[?62;4;22c", false},
+                                           {"\x1b[6;16;8t", false},
+                                           {"\x1b_Gi=31;OK\x1b\\", false},
+                                           {"\x1b[>41;379;0c", false},
+                                           {"\x1b[1;40R", true}};
     if (!chunks.empty()) {
         size_t at = size % chunks.size();
-        const char* answer = answers[size % 3];
+        const answer_bytes* answer = &answers[size % (sizeof answers / sizeof answers[0])];
         for (bool by_bytes : {false, true}) {
             std::string with = read_all(chunks, false, answer, at, by_bytes);
             check(with == split, "an answer gave keys");
@@ -157,6 +175,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string stream;
     for (const chunk& c : chunks) stream += c.bytes;
-    check_answers(stream);
+    for (bool awaited : {false, true}) check_answers(stream, awaited);
     return 0;
 }

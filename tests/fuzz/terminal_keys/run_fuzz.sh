@@ -26,6 +26,7 @@ seed quit '\x02\x1b\x11\x01\x91\x02\xc2\x91'
 seed latin1 '\xfe\x04\xe4\xf6x\x91\x03\x1b[A'
 seed reports '\x06\x1b[1;5R\x08\x1b[24;80R\x03\x1b[R\x05\x1b[;2R\x01\x1b\x04[12R'
 seed function '\x04\x1b[[A\x05\x1b[15~\x03\x1bOP\x05\x1b[24~'
+seed replies '\xff\x07\x1b[1;40R\x0c\x1b[>41;379;0c\x0a\x1b[6;-5;-5t\x0a\x1b[?64;1;2c\x06\x1b[1;5R'
 
 cd "$work"
 ./fuzz_terminal_keys -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
