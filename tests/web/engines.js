@@ -38,13 +38,15 @@ const characters = { Space: " " };
 const webdriver_keys = { Enter: "\uE007", Backspace: "\uE003", Shift: "\uE008", Control: "\uE009",
                          Alt: "\uE00A", Escape: "\uE00C", Space: " " };
 
-// What a phone's Firefox says of itself: touch points, touch events, and a
-// coarse pointer without hover as its only one.
+// What a phone's Firefox says of itself: touch points, touch events, a
+// coarse pointer without hover as its only one, and scroll bars over the
+// content (a desktop's take a strip of the panel beside the picture).
 const touch_prefs = {
   "dom.maxtouchpoints.testing.value": 5,
   "dom.w3c_touch_events.enabled": 1,
   "ui.primaryPointerCapabilities": 1,
   "ui.allPointerCapabilities": 1,
+  "ui.useOverlayScrollbars": 1,
 };
 
 async function start_firefox({ touch = false } = {}) {
