@@ -2,6 +2,14 @@
 // of a puppeteer page (goto, evaluate, waitForFunction, keyboard, close):
 // Firefox ESR through puppeteer-core over WebDriver BiDi, WebKitGTK through
 // WebKitWebDriver (W3C WebDriver over HTTP; the tests run it under Xvfb).
+//
+// A touch screen: Chromium's pages get one from page.emulate (over CDP).
+// Firefox ESR does not know BiDi's emulation.setTouchOverride, so a browser
+// for touch is started with a phone's prefs; puppeteer's viewport, device
+// pixel ratio, orientation and touchscreen (input.performActions with a
+// "touch" pointer) work over BiDi as they are. WebKitGTK cannot be one: its
+// maxTouchPoints is 0 and its pointer fine without a touch device in the
+// display, and its driver performs a "touch" pointer's actions as a mouse's.
 "use strict";
 const child_process = require("child_process");
 const fs = require("fs");
@@ -30,11 +38,22 @@ const characters = { Space: " " };
 const webdriver_keys = { Enter: "\uE007", Backspace: "\uE003", Shift: "\uE008", Control: "\uE009",
                          Alt: "\uE00A", Escape: "\uE00C", Space: " " };
 
-async function start_firefox() {
+// What a phone's Firefox says of itself: touch points, touch events, a
+// coarse pointer without hover as its only one, and scroll bars over the
+// content (a desktop's take a strip of the panel beside the picture).
+const touch_prefs = {
+  "dom.maxtouchpoints.testing.value": 5,
+  "dom.w3c_touch_events.enabled": 1,
+  "ui.primaryPointerCapabilities": 1,
+  "ui.allPointerCapabilities": 1,
+  "ui.useOverlayScrollbars": 1,
+};
+
+async function start_firefox({ touch = false } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kolikkari-firefox-"));
   const browser = await puppeteer.launch({
     browser: "firefox", executablePath: on_path(["firefox-esr", "firefox"]), headless: true,
-    userDataDir: profile,
+    userDataDir: profile, extraPrefsFirefox: touch ? touch_prefs : {},
   });
   const new_page = browser.newPage.bind(browser);
   browser.newPage = async () => {
@@ -125,11 +144,14 @@ async function start_webkit() {
   };
 }
 
-// The engine's browser; its pid is the process every process of it descends from.
-async function start_engine(name) {
+// The engine's browser; its pid is the process every process of it descends
+// from. With touch its pages are on a touch screen where page.emulate asks
+// for one.
+async function start_engine(name, { touch = false } = {}) {
   let browser;
   if (name === "chromium") browser = await start_browser();
-  else if (name === "firefox") browser = await start_firefox();
+  else if (name === "firefox") browser = await start_firefox({ touch });
+  else if (name === "webkit" && touch) throw new Error("WebKitGTK cannot emulate a touch screen");
   else if (name === "webkit") return start_webkit();
   else throw new Error(`no engine ${name}`);
   browser.pid = browser.process().pid;

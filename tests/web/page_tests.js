@@ -169,8 +169,9 @@ async function tap(page, what) {
   await page.tap(selector);
 }
 
-// The picture whole inside the view, the touch keys shown and none over it.
-async function check_touch_layout(page, screen) {
+// The picture whole inside the view, the touch keys shown, below it upright
+// and beside it in landscape.
+async function check_touch_layout(page, screen, landscape) {
   const l = await page.evaluate(() => {
     const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
     return { view: [innerWidth, innerHeight], picture: r(document.getElementById("screen")),
@@ -186,8 +187,8 @@ async function check_touch_layout(page, screen) {
   for (const k of l.keys) {
     assert.ok(k[0] >= 0 && k[1] >= 0 && k[2] <= w + 0.5 && k[3] <= h + 0.5, `${screen}: a key ${k} is inside the view`);
     assert.ok(k[2] - k[0] >= 44 && k[3] - k[1] >= 44, `${screen}: a key ${k} is large enough for a thumb`);
-    const apart = k[2] <= p[0] || k[0] >= p[2] || k[3] <= p[1] || k[1] >= p[3];
-    assert.ok(apart, `${screen}: a key ${k} is over the picture ${p}`);
+    if (landscape) assert.ok(k[0] >= p[2] - 0.5, `${screen}: a key ${k} is beside the picture ${p}`);
+    else assert.ok(k[1] >= p[3] - 0.5, `${screen}: a key ${k} is below the picture ${p}`);
   }
 }
 
@@ -199,14 +200,15 @@ async function touch_conversion(browser, device_name) {
   const page = await browser.newPage();
   page.errors = [];
   page.on("pageerror", (e) => page.errors.push(e.message));
-  await page.emulate(KnownDevices[device_name]);
+  const device = KnownDevices[device_name];
+  await page.emulate(device);
   await page.goto(page_url);
   const dir = path.join(work_dir, "screens-" + device_name.replace(/ /g, "-"));
   fs.rmSync(dir, { recursive: true, force: true });
   fs.mkdirSync(dir, { recursive: true });
   const seen = async (name, timeout_ms) => {
     await await_screen(page, shots[name], name, timeout_ms);
-    await check_touch_layout(page, name);
+    await check_touch_layout(page, name, device.viewport.isLandscape);
     await page.screenshot({ path: path.join(dir, name + ".png") });
   };
   await seen("1-title", 10000);
@@ -685,7 +687,8 @@ function gif_delays(bytes) {
     process.exit(2);
   }
   fs.mkdirSync(work_dir, { recursive: true });
-  const browser = await start_engine(engine);
+  // The touch cases' browser has a touch screen (Firefox's from its start).
+  const browser = await start_engine(engine, { touch: test_case.startsWith("touch_") });
   try {
     await run(browser);
   } finally {
