@@ -114,12 +114,17 @@ wake();
 // desynchronized canvas in its first script and keeps the time as the page
 // does. What the browser takes before a page's first script runs (Firefox
 // starts a process of its own for a file:// page in a fresh tab) is in both.
-const title_floor = `<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>floor</title>
+// The second draws after one task (setTimeout 0), as a page that waits for
+// anything (compiling, unpacking) does.
+const title_floor = (later) => `<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>floor</title>
 <link rel="icon" href="data:,"></head><body><canvas id="c" width="320" height="200"></canvas><script>
 var kolikkari = { size_ms: {} };
 var c = document.getElementById("c").getContext("2d", { alpha: false, desynchronized: true });
-c.putImageData(new ImageData(320, 200), 0, 0);
-kolikkari.size_ms["320x200"] = performance.now();
+function draw() {
+  c.putImageData(new ImageData(320, 200), 0, 0);
+  kolikkari.size_ms["320x200"] = performance.now();
+}
+${later ? "setTimeout(draw, 0);" : "draw();"}
 </script></body></html>`;
 
 // A server on 127.0.0.1 for the loads over HTTP: these two files only.
@@ -171,17 +176,21 @@ function watch_keys() {
   // The loads in browsers of their own: their closed pages would otherwise
   // still be collecting garbage while the screens are measured. The title is
   // the first frame of the picture's size, as the page keeps it.
-  const floor_file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "kolikkari-floor-")), "floor.html");
-  fs.writeFileSync(floor_file, title_floor);
-  const [server, origin] = await serve({ "/kolikkari.html": bytes, "/floor.html": title_floor });
-  for (const [how, page_url, floor_url] of [["from disk", url, "file://" + floor_file],
-                                            ["over HTTP", origin + "/kolikkari.html", origin + "/floor.html"]]) {
-    const titles = await title_times(page_url), floor = await title_times(floor_url);
+  const floor_dir = fs.mkdtempSync(path.join(os.tmpdir(), "kolikkari-floor-"));
+  fs.writeFileSync(path.join(floor_dir, "floor.html"), title_floor(false));
+  fs.writeFileSync(path.join(floor_dir, "floor-later.html"), title_floor(true));
+  const [server, origin] = await serve({ "/kolikkari.html": bytes, "/floor.html": title_floor(false),
+                                         "/floor-later.html": title_floor(true) });
+  for (const [how, page_url, floor_at] of [["from disk", url, "file://" + floor_dir],
+                                           ["over HTTP", origin + "/kolikkari.html", origin]]) {
+    const titles = await title_times(page_url), floor = await title_times(floor_at + "/floor.html");
+    const later = await title_times(floor_at + "/floor-later.html");
     console.log(`navigation start to the title drawn, ${how}: ${spread(titles)}; the floor page ` +
-      `${spread(floor)}; the page less its floor ${(median(titles) - median(floor)).toFixed(1)} ms (15 loads each)`);
+      `${spread(floor)}, drawing after a task ${spread(later)}; the page less its floor ` +
+      `${(median(titles) - median(floor)).toFixed(1)} ms (15 loads each)`);
   }
   server.close();
-  fs.rmSync(path.dirname(floor_file), { recursive: true, force: true });
+  fs.rmSync(floor_dir, { recursive: true, force: true });
   if (title_only) return;
 
   const browser = await start_engine(engine);
