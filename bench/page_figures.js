@@ -1,20 +1,25 @@
 // Hand-run figures of the page (bench/README.md):
-//   NODE_PATH=build/tests/web/node_modules node bench/page_figures.js build/web/kolikkari.html [ENGINE]
+//   NODE_PATH=build/tests/web/node_modules node bench/page_figures.js build/web/kolikkari.html [ENGINE] [title]
 // ENGINE chromium (headless, the default), firefox (headless) or webkit
-// (run it in xvfb-run). The page's size (bytes, gzip -9), navigation start to
-// the title drawn (median of 15 loads), the CPU share of the page's own
-// process on every screen of a conversion, beside the floors of a page
-// without a program that wakes and draws as often, and key event to the next
-// canvas update at the price prompt. Only the processes of the browser this
-// script started are read.
+// (run it in xvfb-run); with "title", the size and the title's times only.
+// The page's size (bytes, gzip -9), navigation start to the title drawn
+// (median of 15 loads, from disk and over HTTP from 127.0.0.1, each beside a
+// floor page that draws a picture of the title's size in its first script),
+// the CPU share of the page's own process on every screen of a conversion,
+// beside the floors of a page without a program that wakes and draws as
+// often, and key event to the next canvas update at the price prompt. Only
+// the processes of the browser this script started are read.
 "use strict";
 const fs = require("fs");
+const http = require("http");
+const os = require("os");
 const path = require("path");
 const zlib = require("zlib");
 const { start_engine } = require(path.join(__dirname, "..", "tests", "web", "engines.js"));
 
 const page_file = path.resolve(process.argv[2] || "build/web/kolikkari.html");
 const engine = process.argv[3] || "chromium";
+const title_only = process.argv[4] === "title";
 const url = "file://" + page_file;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -105,6 +110,52 @@ wake();
 </script>`);
 }
 
+// The title's floor: a page that draws a picture of the title's size on a
+// desynchronized canvas in its first script and keeps the time as the page
+// does. What the browser takes before a page's first script runs (Firefox
+// starts a process of its own for a file:// page in a fresh tab) is in both.
+// The second draws after one task (setTimeout 0), as a page that waits for
+// anything (compiling, unpacking) does.
+const title_floor = (later) => `<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>floor</title>
+<link rel="icon" href="data:,"></head><body><canvas id="c" width="320" height="200"></canvas><script>
+var kolikkari = { size_ms: {} };
+var c = document.getElementById("c").getContext("2d", { alpha: false, desynchronized: true });
+function draw() {
+  c.putImageData(new ImageData(320, 200), 0, 0);
+  kolikkari.size_ms["320x200"] = performance.now();
+}
+${later ? "setTimeout(draw, 0);" : "draw();"}
+</script></body></html>`;
+
+// A server on 127.0.0.1 for the loads over HTTP: these two files only.
+async function serve(files) {
+  const server = http.createServer((request, response) => {
+    const body = files[request.url];
+    response.writeHead(body ? 200 : 404, { "content-type": "text/html" });
+    response.end(body || "");
+  });
+  await new Promise((ready) => server.listen(0, "127.0.0.1", ready));
+  return [server, `http://127.0.0.1:${server.address().port}`];
+}
+
+// Navigation start to the first frame of the title's size, over 15 loads,
+// each in a fresh tab (closed after it) of one browser of their own.
+async function title_times(url) {
+  const loads = await start_engine(engine);
+  const titles = [];
+  for (let i = 0; i < 15; i++) {
+    const page = await loads.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => window.kolikkari && "320x200" in kolikkari.size_ms, { polling: 10 });
+    titles.push(await page.evaluate(() => kolikkari.size_ms["320x200"]));
+    if (engine !== "webkit") await page.close();
+    else await page.goto("about:blank");
+  }
+  await loads.close();
+  return titles;
+}
+const spread = (xs) => `median ${median(xs).toFixed(1)} ms (${Math.min(...xs).toFixed(1)} to ${Math.max(...xs).toFixed(1)})`;
+
 // Keys, timed in the page: key event to the next frame.
 function watch_keys() {
   window.figures = { key_ms: -1, latencies: [] };
@@ -122,22 +173,25 @@ function watch_keys() {
   console.log(`${engine}`);
   console.log(`page: ${bytes.length} bytes, ${zlib.gzipSync(bytes, { level: 9 }).length} bytes gzip -9`);
 
-  // The loads in a browser of their own: their closed pages would otherwise
+  // The loads in browsers of their own: their closed pages would otherwise
   // still be collecting garbage while the screens are measured. The title is
   // the first frame of the picture's size, as the page keeps it.
-  const loads = await start_engine(engine);
-  const titles = [];
-  for (let i = 0; i < 15; i++) {
-    const page = await loads.newPage();
-    await page.goto(url);
-    await page.waitForFunction(() => window.kolikkari && "320x200" in kolikkari.size_ms, { polling: 10 });
-    titles.push(await page.evaluate(() => kolikkari.size_ms["320x200"]));
-    if (engine !== "webkit") await page.close();
-    else await page.goto("about:blank");
+  const floor_dir = fs.mkdtempSync(path.join(os.tmpdir(), "kolikkari-floor-"));
+  fs.writeFileSync(path.join(floor_dir, "floor.html"), title_floor(false));
+  fs.writeFileSync(path.join(floor_dir, "floor-later.html"), title_floor(true));
+  const [server, origin] = await serve({ "/kolikkari.html": bytes, "/floor.html": title_floor(false),
+                                         "/floor-later.html": title_floor(true) });
+  for (const [how, page_url, floor_at] of [["from disk", url, "file://" + floor_dir],
+                                           ["over HTTP", origin + "/kolikkari.html", origin]]) {
+    const titles = await title_times(page_url), floor = await title_times(floor_at + "/floor.html");
+    const later = await title_times(floor_at + "/floor-later.html");
+    console.log(`navigation start to the title drawn, ${how}: ${spread(titles)}; the floor page ` +
+      `${spread(floor)}, drawing after a task ${spread(later)}; the page less its floor ` +
+      `${(median(titles) - median(floor)).toFixed(1)} ms (15 loads each)`);
   }
-  await loads.close();
-  console.log(`navigation start to the title drawn: median ${median(titles).toFixed(1)} ms ` +
-    `(${Math.min(...titles).toFixed(1)} to ${Math.max(...titles).toFixed(1)}, 15 loads)`);
+  server.close();
+  fs.rmSync(floor_dir, { recursive: true, force: true });
+  if (title_only) return;
 
   const browser = await start_engine(engine);
 
