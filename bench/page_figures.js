@@ -8,7 +8,10 @@
 // the CPU share of the page's own process on every screen of a conversion,
 // beside the floors of a page without a program that wakes and draws as
 // often, and key event to the next canvas update at the price prompt. Only
-// the processes of the browser this script started are read.
+// the processes of the browser this script started are read. Each CPU figure
+// names the page's process's busiest kinds of thread. The floors and the
+// warning are the median of PAGE_FIGURES_WINDOWS windows (3 unless set),
+// with their range.
 "use strict";
 const fs = require("fs");
 const http = require("http");
@@ -44,18 +47,36 @@ function processes_of(root) {
   }
   return [...mine];
 }
-// CPU time of a process, all its threads, in nanoseconds (schedstat: finer
-// than stat's clock ticks).
-function process_ns(pid) {
-  let total = 0;
+// CPU time of each thread of a process, in nanoseconds (schedstat: finer
+// than stat's clock ticks), by thread id, with the thread's name.
+function thread_ns(pid) {
+  const threads = new Map();
   try {
     for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
       try {
-        total += Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, "latin1").split(" ")[0]);
+        const ns = Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, "latin1").split(" ")[0]);
+        threads.set(tid, { name: fs.readFileSync(`/proc/${pid}/task/${tid}/comm`, "latin1").trim(), ns });
       } catch (e) {}
     }
   } catch (e) {}
+  return threads;
+}
+// CPU time of a process, all its threads.
+function process_ns(pid) {
+  let total = 0;
+  for (const { ns } of thread_ns(pid).values()) total += ns;
   return total;
+}
+// Where a process's time went between two readings, as shares of one core
+// by kind of thread (a pool's numbered threads, as llvmpipe-0 to -14, as one).
+function thread_shares(before, after, seconds) {
+  const kinds = new Map();
+  for (const [tid, { name, ns }] of after) {
+    const used = ns - (before.has(tid) ? before.get(tid).ns : 0);
+    const kind = name.replace(/[-:]?\d+$/, "");
+    if (used > 0) kinds.set(kind, (kinds.get(kind) || 0) + (100 * used) / 1e9 / seconds);
+  }
+  return [...kinds].sort((a, b) => b[1] - a[1]);
 }
 // The page's own process: of the browser's, the one whose time moves most
 // while the page spins; not the browser's own, nor Chromium's renderer of its
@@ -78,24 +99,30 @@ async function page_process_of(browser, page) {
   return pid;
 }
 
-// The share of one core the page's process used over the next seconds, and
-// that of the browser's other processes (its interface, compositor, GPU,
-// network), all of this browser's only.
+// The share of one core the page's process used over the next seconds, that
+// of the browser's other processes (its interface, compositor, GPU,
+// network), all of this browser's only, and the page's process by thread.
 async function cpu_share(browser, mine_pid, seconds) {
   const others = processes_of(browser.pid).filter((pid) => pid !== mine_pid);
-  const mine = process_ns(mine_pid), theirs = others.map(process_ns), start = Date.now();
+  const mine = thread_ns(mine_pid), theirs = others.map(process_ns), start = Date.now();
   await sleep(seconds * 1000);
   const elapsed = (Date.now() - start) / 1000;
   const other = others.reduce((sum, pid, i) => sum + Math.max(0, process_ns(pid) - theirs[i]), 0);
-  return [(100 * (process_ns(mine_pid) - mine)) / 1e9 / elapsed, (100 * other) / 1e9 / elapsed];
+  const mine_after = thread_ns(mine_pid);
+  let used = 0;
+  for (const { ns } of mine_after.values()) used += ns;
+  for (const { ns } of mine.values()) used -= ns;
+  return [(100 * used) / 1e9 / elapsed, (100 * other) / 1e9 / elapsed, thread_shares(mine, mine_after, elapsed)];
 }
+// The busiest kinds of thread, for the figures' lines.
+const busiest = (kinds) => kinds.slice(0, 4).map(([kind, share]) => `${kind} ${share.toFixed(2)}`).join(", ");
 
 // The floor of a screen: a page with no program that wakes at the PC's tick
 // and puts `rate` frames a second of `rows` changed rows on a 640 x 480
-// desynchronized canvas, as the page does.
+// desynchronized canvas held in memory, as the page does.
 function floor_page(rate, rows) {
   return "data:text/html," + encodeURIComponent(`<canvas id=c width=640 height=480></canvas><script>
-var c = document.getElementById("c").getContext("2d", { alpha: false, desynchronized: true });
+var c = document.getElementById("c").getContext("2d", { alpha: false, desynchronized: true, willReadFrequently: true });
 var image = new ImageData(640, 480), tick = 0, frames = 0;
 function wake() {
   tick++;
@@ -195,14 +222,21 @@ function watch_keys() {
 
   const browser = await start_engine(engine);
 
+  // Each floor in the page's own view (WebKit's cost of a frame follows the
+  // view's area), over `windows` windows: the median, and the range (a
+  // Chromium floor of half a percent moves by tenths from window to window).
+  const windows = Number(process.env.PAGE_FIGURES_WINDOWS || 3);
   const floors = [];
   for (const [name, rate, rows] of [["wakes at the tick only", 0, 0], ["and 2 frames a second (a blink)", 2, 16],
                                     ["and 9.8 frames a second (the bar)", 9.8, 17]]) {
     const floor = await browser.newPage();
+    await floor.setViewport({ width: 1024, height: 768 });
     await floor.goto(floor_page(rate, rows));
     const mine = await page_process_of(browser, floor);
     await sleep(3000);
-    floors.push([name, ...(await cpu_share(browser, mine, 10))]);
+    const runs = [];
+    for (let i = 0; i < windows; i++) runs.push(await cpu_share(browser, mine, 10));
+    floors.push([name, runs]);
     if (engine !== "webkit") await floor.close();
   }
 
@@ -218,18 +252,22 @@ function watch_keys() {
   // open then.
   await sleep(35000);
   const shares = [];
-  const measure = async (screen, seconds) => {
-    const frames = await page.evaluate(() => kolikkari.frames);
-    const [share, others] = await cpu_share(browser, mine, seconds);
-    const drawn = (await page.evaluate(() => kolikkari.frames)) - frames;
-    shares.push([screen, share, others, drawn / seconds]);
+  const measure = async (screen, seconds, times = 1) => {
+    const runs = [];
+    for (let i = 0; i < times; i++) {
+      const frames = await page.evaluate(() => kolikkari.frames);
+      const run = await cpu_share(browser, mine, seconds);
+      run.push(((await page.evaluate(() => kolikkari.frames)) - frames) / seconds);
+      runs.push(run);
+    }
+    shares.push([screen, runs]);
   };
   // The screens that wait are measured once the page's code is warm (the
   // browser compiles hot WebAssembly again, on threads of the renderer).
   await measure("title (waits for a key)", 10);
   await page.keyboard.press("Space");
   await sleep(5000);
-  await measure("warning (blinks)", 10);
+  await measure("warning (blinks)", 10, windows);
   await page.keyboard.press("Enter");
   await measure("welcome (lines written)", 8);
   // Its last line comes about 25 s after the Enter.
@@ -261,11 +299,26 @@ function watch_keys() {
   await page.waitForFunction(() => kolikkari.off, { timeout: 5000 });
   await sleep(500);
   await measure("switched off", 5);
-  for (const [name, share, others] of floors)
-    console.log(`floor, a page that ${name}: ${share.toFixed(2)} % of one core (the browser's other processes ${others.toFixed(2)} %)`);
-  for (const [screen, share, others, rate] of shares)
-    console.log(`cpu ${screen}: ${share.toFixed(2)} % of one core, ${rate.toFixed(1)} frames a second ` +
-      `(the browser's other processes ${others.toFixed(2)} %)`);
+  // The median window of each figure (by the page's share), with the range.
+  const middle = (runs) => runs.slice().sort((a, b) => a[0] - b[0])[Math.floor(runs.length / 2)];
+  const range = (runs) => runs.length < 2 ? "" :
+    ` (${Math.min(...runs.map((r) => r[0])).toFixed(2)} to ${Math.max(...runs.map((r) => r[0])).toFixed(2)} over ${runs.length} windows)`;
+  for (const [name, runs] of floors) {
+    const [share, others, threads] = middle(runs);
+    console.log(`floor, a page that ${name}: ${share.toFixed(2)} % of one core${range(runs)} ` +
+      `(the browser's other processes ${others.toFixed(2)} %; threads: ${busiest(threads)})`);
+  }
+  // The screens that read the clock against the floor that wakes and draws as
+  // often.
+  const floor_of = { "warning (blinks)": 1, "result (blinks)": 1, "progress bar (20 s)": 2,
+                     "welcome (lines written)": 0, "preparation (waits 5 s)": 0 };
+  for (const [screen, runs] of shares) {
+    const [share, others, threads, rate] = middle(runs);
+    const floor = screen in floor_of ? middle(floors[floor_of[screen]][1])[0] : 0;
+    console.log(`cpu ${screen}: ${share.toFixed(2)} % of one core${range(runs)}, ${rate.toFixed(1)} frames a second` +
+      (floor > 0 ? `, ${(share / floor).toFixed(2)}x its floor` : "") +
+      ` (the browser's other processes ${others.toFixed(2)} %; threads: ${busiest(threads)})`);
+  }
   console.log(`key to the next canvas update: median ${median(latencies).toFixed(1)} ms, ` +
     `most ${Math.max(...latencies).toFixed(1)} ms (${latencies.length} keys)`);
   await browser.close();
