@@ -29,7 +29,14 @@ struct recording_state {
     written_outcome written;
 };
 
+// A front end that wakes late stops a recording past its 10 minutes: what
+// came after them is not the recording's.
+static bool past_longest(const screen_recorder& r, uint64_t now_ms) {
+    return now_ms >= r.started_ms + longest_recording_ms;
+}
+
 static uint64_t hundredths_since(const screen_recorder& r, uint64_t now_ms) {
+    if (past_longest(r, now_ms)) now_ms = r.started_ms + longest_recording_ms;
     return now_ms > r.started_ms ? (now_ms - r.started_ms) / 10 : 0;
 }
 
@@ -110,7 +117,7 @@ bool start_recording(screen_recorder& r, const machine& screen, uint64_t now_ms,
 }
 
 void offer_screen(screen_recorder& r, const machine& screen, uint64_t now_ms) {
-    if (!r.running) return;
+    if (!r.running || past_longest(r, now_ms)) return;
     uint32_t change = screen.change_count.load(std::memory_order_relaxed);
     if (change == r.offered_change) return;
     r.offered_change = change;

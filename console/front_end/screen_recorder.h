@@ -33,7 +33,8 @@ bool start_recording(screen_recorder& r, const machine& screen, uint64_t now_ms,
                      int wake_descriptor);
 // Hands screen (a snapshot) over when its change count moved since the last.
 void offer_screen(screen_recorder& r, const machine& screen, uint64_t now_ms);
-// The last screen is shown until now_ms; the thread then finishes the file.
+// The last screen is shown until now_ms (at most the 10 minutes' end); the
+// thread then finishes the file.
 void stop_recording(screen_recorder& r, uint64_t now_ms);
 // The outcome, once: true when the recording has ended (finished or failed).
 bool take_recording_outcome(screen_recorder& r, shot_outcome* outcome);
