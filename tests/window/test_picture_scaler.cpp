@@ -2,9 +2,9 @@
 // between enlarged dots otherwise, and the rows a changed dot row reaches.
 #include <gtest/gtest.h>
 
-#include "window_scaler.h"
+#include "picture_scaler.h"
 
-TEST(window_scaler, each_axis_copies_or_blends_neighbours) {
+TEST(picture_scaler, each_axis_copies_or_blends_neighbours) {
     struct {
         int source, target, factor;
         bool copies_only;
@@ -47,7 +47,7 @@ TEST(window_scaler, each_axis_copies_or_blends_neighbours) {
     }
 }
 
-TEST(window_scaler, rows_between_the_colours_of_their_dots) {
+TEST(picture_scaler, rows_between_the_colours_of_their_dots) {
     // Two dot rows, white over black, 4 dots wide, shown at 8 x 5: the
     // middle row blends, the others copy.
     const uint8_t pixels[8] = {1, 1, 1, 1, 0, 0, 0, 0};

@@ -1,4 +1,4 @@
-#include "window_scaler.h"
+#include "picture_scaler.h"
 
 #include <algorithm>
 #include <cmath>
