@@ -46,7 +46,8 @@ int sixel_row_step(int cell_height);
 std::vector<bool> changed_picture_rows(const screen_image* before, const screen_image& now,
                                        const picture_place& place);
 // The picture's cell rows marked in rows, each run of them as one sixel or
-// kitty image at its place, scaled from image dot for dot. Sixel runs are
+// kitty image at its place, the screen laid out and scaled in the place by
+// the window's sharp rule, black around it. Sixel runs are
 // widened to whole steps of sixel_row_step rows.
 void append_picture_rows(const screen_image& image, const picture_place& place,
                          picture_protocol protocol, const std::vector<bool>& rows,
