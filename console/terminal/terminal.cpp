@@ -101,6 +101,10 @@ struct display_state {
     beep_listener beeps;
     std::string captured;     // what the programs wrote to standard output meanwhile
     screen_recorder recorder; // Ctrl-F6
+    bool marked = false;      // the last frame was drawn as recorder.running says
+    // The sign of a recording beside a picture, where it was written.
+    bool mark_drawn = false;
+    int mark_row = 0, mark_column = 0;
     // Lines for standard error once the terminal is given back (a recording
     // saved, or why not): the terminal has no place for them meanwhile.
     std::string said;
@@ -173,7 +177,7 @@ static void install_handlers() {
 // ---------------------------------------------------------------- frames
 
 static bool frame_wanted(const display_state& d, const machine& m) {
-    return d.redraw || snapshot_outdated(d.snapshot, m);
+    return d.redraw || snapshot_outdated(d.snapshot, m) || d.marked != d.recorder.running;
 }
 
 // What the answers say the terminal shows, taken once they are all in (the
@@ -217,6 +221,69 @@ static bool as_picture(const display_state& d, const screen_snapshot& s, picture
     mode_geometry g = geometry_of(s.mode);
     return place->fits && place->columns * place->cell_width >= g.width &&
            place->rows * place->cell_height >= g.height;
+}
+
+// While Ctrl-F6 records, the terminal's top right corner (else its bottom
+// right) says so, in cells the PC's screen leaves free; where it takes them
+// all, only the line on standard error at the end tells.
+constexpr char recording_mark[] = " REC ";
+constexpr int recording_mark_width = sizeof recording_mark - 1;
+constexpr uint32_t recording_mark_ink = 0xFFFFFF, recording_mark_paper = 0xAA0000;
+
+// The mark's place on a terminal of columns x rows beside the PC's screen
+// at left, top, width x height cells; false where there is none.
+static bool mark_place(int columns, int rows, int left, int top, int width, int height, int* row,
+                       int* column) {
+    *column = columns - recording_mark_width;
+    if (*column < 0) return false;
+    bool beside = *column >= left + width;
+    for (int r : {0, rows - 1})
+        if (beside || r < top || r >= top + height) {
+            *row = r;
+            return true;
+        }
+    return false;
+}
+
+// The mark in the cells, beside the PC's screen as the layout puts it; its
+// cells blank again once the recording ends (a graphics screen's cells are
+// kept from frame to frame).
+static void mark_cells(const display_state& d, const screen_layout& layout, video_mode mode,
+                       terminal_grid& grid) {
+    mode_geometry g = geometry_of(mode);
+    int row, column;
+    if (!layout.fits ||
+        !mark_place(grid.columns, grid.rows, layout.left, layout.top, g.columns * layout.cell_width,
+                    layout.shown_rows, &row, &column))
+        return;
+    for (int k = 0; k < recording_mark_width; ++k)
+        grid.at(row, column + k) = d.recorder.running
+                                       ? terminal_cell{static_cast<char32_t>(recording_mark[k]),
+                                                       recording_mark_ink, recording_mark_paper}
+                                       : terminal_cell{};
+}
+
+// The mark beside a picture, written or wiped as the recording goes.
+static void mark_picture(display_state& d, const picture_place& place, std::string& out) {
+    int row = 0, column = 0;
+    bool wanted = d.recorder.running && mark_place(d.columns, d.rows, place.left, place.top,
+                                                   place.columns, place.rows, &row, &column);
+    if (d.mark_drawn && (!wanted || row != d.mark_row || column != d.mark_column)) {
+        append_move(out, d.mark_row, d.mark_column);
+        out += "\x1b[0;40m"; // black, as around the picture
+        out.append(recording_mark_width, ' ');
+        out += "\x1b[0m";
+        d.mark_drawn = false;
+    }
+    if (wanted && !d.mark_drawn) {
+        append_move(out, row, column);
+        out += "\x1b[0;1;37;41m";
+        out += recording_mark;
+        out += "\x1b[0m";
+        d.mark_drawn = true;
+        d.mark_row = row;
+        d.mark_column = column;
+    }
 }
 
 static void draw_cells(display_state& d, const screen_snapshot& s, std::string& out) {
@@ -265,6 +332,7 @@ static void draw_cells(display_state& d, const screen_snapshot& s, std::string& 
         celled = true;
     }
     d.celled_valid = celled;
+    mark_cells(d, layout, s.mode, grid);
     append_grid_changes(d.shown_valid ? &d.shown : nullptr, grid, d.kind.depth, out);
     d.shown = std::move(grid);
     d.shown_valid = true;
@@ -311,6 +379,7 @@ static bool draw_frame(display_state& d, const machine& m) {
     std::string out;
     if (d.redraw) {
         out += "\x1b[0m\x1b[2J";
+        d.mark_drawn = false;
         if (d.protocol == picture_protocol::kitty) out += kitty_delete_all;
         d.shown_valid = d.sent_valid = false;
     }
@@ -329,8 +398,10 @@ static bool draw_frame(display_state& d, const machine& m) {
             // screen is black, as a PC's, not the terminal's own background.
             out += "\x1b[0;40m\x1b[2J\x1b[0m\x1b[?25l";
             d.shown_valid = false;
+            d.mark_drawn = false;
         }
         draw_picture(d, s, place, out);
+        mark_picture(d, place, out);
     } else {
         if (d.sent_valid) {
             out += "\x1b[0m\x1b[2J";
@@ -339,7 +410,9 @@ static bool draw_frame(display_state& d, const machine& m) {
             d.shown_valid = false;
         }
         draw_cells(d, s, out);
+        d.mark_drawn = false; // the cells hold the mark, if any
     }
+    d.marked = d.recorder.running;
     d.redraw = false;
     if (out.empty()) return true;
     if (send(out)) return true;
