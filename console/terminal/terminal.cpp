@@ -76,9 +76,10 @@ struct display_state {
     bool cell_size_sane = true; // false: symbols, whatever the terminal speaks
     screen_snapshot snapshot;   // the machine's screen as this frame draws it
     bool drawn_as_picture = false;
-    bool double_width_lines = false; // the terminal has them
-    bool shown_wide = false;         // the lines are double-width now
-    terminal_grid shown;             // what the terminal shows in cells
+    bool double_width_lines = false;   // the terminal has them
+    bool shown_wide = false;           // 13h's lines are chosen by their rows now
+    std::vector<bool> shown_wide_rows; // which lines are double-width then
+    terminal_grid shown;               // what the terminal shows in cells
     bool shown_valid = false;
     screen_image image;
     screen_image sent; // the picture last sent in pixels
@@ -245,17 +246,22 @@ static bool mark_place(int columns, int rows, int left, int top, int width, int 
     return false;
 }
 
-// The mark in the cells, beside the PC's screen as the layout puts it; its
-// cells blank again once the recording ends (a graphics screen's cells are
-// kept from frame to frame).
-static void mark_cells(const display_state& d, const screen_layout& layout, video_mode mode,
-                       terminal_grid& grid) {
+// The mark in the cells, beside the PC's screen as the layout puts it (on a
+// double-width line, as that line's layout does); its cells blank again once
+// the recording ends (a graphics screen's cells are kept from frame to frame).
+static void mark_cells(const display_state& d, const screen_layout& layout,
+                       const screen_layout& line_layout, const std::vector<bool>& wide_rows,
+                       video_mode mode, terminal_grid& grid) {
     mode_geometry g = geometry_of(mode);
     int row, column;
     if (!layout.fits ||
         !mark_place(grid.columns, grid.rows, layout.left, layout.top, g.columns * layout.cell_width,
                     layout.shown_rows, &row, &column))
         return;
+    if (wide_rows[static_cast<size_t>(row)]) {
+        column = grid.columns / 2 - recording_mark_width;
+        if (column < line_layout.left + g.columns) return;
+    }
     for (int k = 0; k < recording_mark_width; ++k)
         grid.at(row, column + k) = d.recorder.running
                                        ? terminal_cell{static_cast<char32_t>(recording_mark[k]),
@@ -286,12 +292,16 @@ static void mark_picture(display_state& d, const picture_place& place, std::stri
     }
 }
 
+// Where the terminal has double-width lines, mode 13h's rows of text alone
+// are such lines (a PC cell one of the line's cells, the text as wide as the
+// picture), and its rows with symbols single ones at two columns a PC cell,
+// so that a picture keeps the symbols' whole resolution.
 static void draw_cells(display_state& d, const screen_snapshot& s, std::string& out) {
     const machine& m = s.screen();
     bool wide = d.double_width_lines && s.mode == video_mode::mode_13h &&
                 d.columns >= 2 * geometry_of(s.mode).columns && d.rows >= fewest_rows;
     if (wide != d.shown_wide) {
-        // From single-width lines to double ones or back: all lines anew.
+        // From single-width lines to chosen ones or back: all lines anew.
         if (d.shown_wide)
             for (int r = 0; r < d.rows; ++r) {
                 append_move(out, r, 0);
@@ -301,39 +311,77 @@ static void draw_cells(display_state& d, const screen_snapshot& s, std::string& 
         d.shown_valid = false;
         d.shown_wide = wide;
     }
-    if (wide && !d.shown_valid)
-        for (int r = 0; r < d.rows; ++r) {
-            append_move(out, r, 0);
-            out += "\x1b#6";
-        }
-    int columns = wide ? d.columns / 2 : d.columns;
     terminal_grid grid;
-    blank_grid(grid, columns, d.rows);
-    screen_layout layout = layout_of(s.mode, columns, d.rows, wide);
+    blank_grid(grid, d.columns, d.rows);
+    screen_layout layout = layout_of(s.mode, d.columns, d.rows);
+    // The double-width lines' own layout, in their columns (half the terminal's).
+    screen_layout line_layout = layout_of(s.mode, d.columns / 2, d.rows, true);
+    std::vector<bool> wide_rows(static_cast<size_t>(d.rows), false);
     bool celled = false;
     if (!layout.fits) {
-        compose_notice(grid, columns, d.rows, geometry_of(s.mode).columns);
+        compose_notice(grid, d.columns, d.rows, geometry_of(s.mode).columns);
     } else if (s.mode == video_mode::text) {
         follow_rows(layout, lowest_text_row(m), s.cursor_visible ? s.cursor_row - 1 : -1);
         compose_text_mode(m, layout, grid);
     } else {
         int cell_height = geometry_of(s.mode).cell_height;
         render_screen(m, d.image);
-        follow_rows(layout, lowest_drawn_row(d.image, cell_height), -1);
+        int lowest = lowest_drawn_row(d.image, cell_height);
+        follow_rows(layout, lowest, -1);
+        follow_rows(line_layout, lowest, -1);
         // Rows whose dots stayed keep their cells: libchafa runs on the changed ones only.
-        bool same = d.celled_valid && d.shown_valid && d.shown.columns == columns &&
+        bool same = d.celled_valid && d.shown_valid && d.shown.columns == d.columns &&
                     d.shown.rows == d.rows && d.celled_layout == layout;
         if (same) grid.cells = d.shown.cells;
         std::vector<bool> rows =
             changed_text_rows(same ? &d.celled : nullptr, d.image, layout, cell_height);
-        compose_graphics_mode(d.image, s.mode, layout, rows, d.kind, grid);
+        if (wide) {
+            std::vector<bool> line_rows(rows.size(), false), symbol_rows(rows.size(), false);
+            for (int r = 0; r < layout.shown_rows; ++r) {
+                int row = layout.top + r;
+                bool text = text_only_row(d.image, s.mode, layout.first_row + r, d.kind);
+                wide_rows[static_cast<size_t>(row)] = text;
+                if (!rows[static_cast<size_t>(r)]) continue;
+                // The row's cells anew: a line that changes width keeps nothing.
+                for (int c = 0; c < d.columns; ++c) grid.at(row, c) = terminal_cell{};
+                (text ? line_rows : symbol_rows)[static_cast<size_t>(r)] = true;
+            }
+            compose_graphics_mode(d.image, s.mode, line_layout, line_rows, d.kind, grid);
+            compose_graphics_mode(d.image, s.mode, layout, symbol_rows, d.kind, grid);
+        } else {
+            compose_graphics_mode(d.image, s.mode, layout, rows, d.kind, grid);
+        }
         std::swap(d.celled, d.image);
         d.celled_layout = layout;
         celled = true;
     }
     d.celled_valid = celled;
-    mark_cells(d, layout, s.mode, grid);
-    append_grid_changes(d.shown_valid ? &d.shown : nullptr, grid, d.kind.depth, out);
+    mark_cells(d, layout, line_layout, wide_rows, s.mode, grid);
+    if (!wide) {
+        append_grid_changes(d.shown_valid ? &d.shown : nullptr, grid, d.kind.depth, out);
+    } else {
+        // Each line as wide as its row wants; one that changes width is sent
+        // again whole, up to its half where it became double.
+        terminal_grid before;
+        if (d.shown_valid) {
+            before = d.shown;
+        } else {
+            blank_grid(before, d.columns, d.rows);
+            before.cursor_row = -1;
+        }
+        constexpr terminal_cell unknown{U'\xFFFF', 0xFFFFFFFFu, 0xFFFFFFFFu};
+        d.shown_wide_rows.resize(static_cast<size_t>(d.rows), false);
+        for (int r = 0; r < d.rows; ++r) {
+            bool line_wide = wide_rows[static_cast<size_t>(r)];
+            if (d.shown_valid && d.shown_wide_rows[static_cast<size_t>(r)] == line_wide) continue;
+            append_move(out, r, 0);
+            out += line_wide ? "\x1b#6" : "\x1b#5";
+            for (int c = 0; c < d.columns; ++c)
+                before.at(r, c) = line_wide && c >= d.columns / 2 ? grid.at(r, c) : unknown;
+        }
+        d.shown_wide_rows = wide_rows;
+        append_grid_changes(&before, grid, d.kind.depth, out);
+    }
     d.shown = std::move(grid);
     d.shown_valid = true;
 }

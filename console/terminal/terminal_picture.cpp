@@ -149,6 +149,29 @@ static ChafaCanvas* symbol_canvas_of(int columns, int rows, const terminal_kind&
     return symbols.canvas;
 }
 
+// The glyph a cell is shown as, or -1 for symbols: a glyph the console's
+// font lacks, or a block a one-byte set lacks, is drawn as symbols (a
+// VT100's stand-ins are ASCII art).
+static int shown_glyph(const screen_image& image, int cell_height, int row, int column,
+                       const terminal_kind& kind, int* color) {
+    int code = glyph_at(image, cell_height, row, column, color);
+    char32_t u = code >= 0 ? cp437_to_unicode(static_cast<uint8_t>(code)) : 0;
+    if (code >= 0 && !characters_have(u) &&
+        (kind.console_font ||
+         (kind.characters == character_set::locale_bytes && u >= 0x2580 && u < 0x25A0)))
+        return -1;
+    return code;
+}
+
+bool text_only_row(const screen_image& image, video_mode mode, int row, const terminal_kind& kind) {
+    mode_geometry g = geometry_of(mode);
+    for (int column = 0; column < g.columns; ++column) {
+        int color = 0;
+        if (shown_glyph(image, g.cell_height, row, column, kind, &color) < 0) return false;
+    }
+    return true;
+}
+
 void compose_graphics_mode(const screen_image& image, video_mode mode, const screen_layout& layout,
                            const std::vector<bool>& rows_wanted, const terminal_kind& kind,
                            terminal_grid& grid) {
@@ -162,14 +185,7 @@ void compose_graphics_mode(const screen_image& image, video_mode mode, const scr
         ChafaCanvas* canvas = nullptr;
         for (int column = 0; column < g.columns; ++column) {
             int color = 0;
-            int code = glyph_at(image, g.cell_height, row, column, &color);
-            // A glyph the console's font lacks, or a block a one-byte set
-            // lacks, is drawn as symbols (a VT100's stand-ins are ASCII art).
-            char32_t u = code >= 0 ? cp437_to_unicode(static_cast<uint8_t>(code)) : 0;
-            if (code >= 0 && !characters_have(u) &&
-                (kind.console_font ||
-                 (kind.characters == character_set::locale_bytes && u >= 0x2580 && u < 0x25A0)))
-                code = -1;
+            int code = shown_glyph(image, g.cell_height, row, column, kind, &color);
             int x = layout.left + column * layout.cell_width;
             if (code >= 0) {
                 for (int k = 0; k < layout.cell_width; ++k) {

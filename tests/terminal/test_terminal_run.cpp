@@ -69,11 +69,8 @@ static std::vector<std::string> read_shot(const std::string& file) {
 
 // The mode's text rows as the terminal shows them, by the front end's layout.
 static std::vector<std::string> machine_rows(pty_terminal& t, video_mode mode) {
-    screen_layout layout = shown_layout(t, mode);
-    mode_geometry g = geometry_of(mode);
     std::vector<std::string> rows;
-    for (int r = 0; r < g.rows; ++r)
-        rows.push_back(t.row_text(layout.top + r, layout.left, g.columns, layout.cell_width));
+    for (int r = 0; r < geometry_of(mode).rows; ++r) rows.push_back(shown_row(t, mode, r));
     return rows;
 }
 
@@ -561,10 +558,10 @@ TEST(terminal_run, a_kitty_terminal_gets_the_picture_in_kitty_graphics) {
 // What is wrong with the picture as symbols: it should fill the layout's
 // block on a terminal of this size, and nothing beside it; "" when nothing.
 static std::string symbols_off_layout(pty_terminal& t) {
-    screen_layout layout = shown_layout(t, video_mode::mode_13h);
     int inside = 0, drawn = 0;
     for (int r = 0; r < t.rows; ++r)
         for (int c = 0; c < t.columns; ++c) {
+            screen_layout layout = shown_layout(t, video_mode::mode_13h, r);
             VTermScreenCell cell;
             vterm_screen_get_cell(t.screen, VTermPos{r, c}, &cell);
             bool in = r >= layout.top && r < layout.top + layout.shown_rows && c >= layout.left &&
@@ -651,13 +648,44 @@ TEST(terminal_run, mode_13h_uses_the_width_double_width_lines_as_the_terminal_an
         t.scripted_answer = c.replies;
         t.start(build_dir + "/rahvik", run_folder("wide"), environment(false));
         ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
+        t.pump_for(300);
+        // The title's rows of symbols are single lines at two columns a PC
+        // cell, each column its own symbol: the picture keeps its 80 columns
+        // (a double-width line would show 40 symbols twice as wide).
+        screen_layout wide_title = layout_of(video_mode::mode_13h, columns, lines);
+        int finer = 0;
+        for (int r = 0; r < 25; ++r) {
+            int line = wide_title.top + r;
+            std::string text = t.row_text(line, wide_title.left, 80);
+            if (text.find("▀") == std::string::npos && text.find("▄") == std::string::npos &&
+                text.find("▐") == std::string::npos && text.find("▌") == std::string::npos)
+                continue;
+            EXPECT_FALSE(double_width_line(t, line)) << "a picture row on a double-width line";
+            for (int k = 0; k < 40; ++k) {
+                VTermScreenCell a, b;
+                vterm_screen_get_cell(t.screen, VTermPos{line, wide_title.left + 2 * k}, &a);
+                vterm_screen_get_cell(t.screen, VTermPos{line, wide_title.left + 2 * k + 1}, &b);
+                if (a.chars[0] != b.chars[0]) {
+                    ++finer;
+                    break;
+                }
+            }
+        }
+        EXPECT_GT(finer, 10) << "rows of the picture at half its resolution\n"
+                             << joined(t.all_rows());
         t.send(" ");
         ASSERT_TRUE(comes_to_hold(t, video_mode::mode_13h, warning, 10000)) << joined(t.all_rows());
         EXPECT_EQ(double_width_lines_shown(t), c.double_width);
-        // Without double-width lines two columns a character: the picture
-        // and the text spread over 80 of the 100 columns.
-        screen_layout layout = shown_layout(t, video_mode::mode_13h);
-        EXPECT_EQ(layout.cell_width, c.double_width ? 1 : 2);
+        // The warning's text on a double-width line where the terminal has
+        // them; without, two columns a character: the picture and the text
+        // spread over 80 of the 100 columns.
+        for (int r = 0; r < 25; ++r)
+            if (shown_row(t, video_mode::mode_13h, r).find(warning) != std::string::npos) {
+                int line = shown_line(t, video_mode::mode_13h, r);
+                EXPECT_EQ(double_width_line(t, line), c.double_width);
+                EXPECT_EQ(shown_layout(t, video_mode::mode_13h, line).cell_width,
+                          c.double_width ? 1 : 2);
+            }
         if (!c.double_width) {
             bool spread = false;
             for (int r = 0; r < lines; ++r)
