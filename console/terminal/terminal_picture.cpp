@@ -330,12 +330,13 @@ static uint32_t sixel_color_of(uint32_t c) {
 constexpr size_t sixel_registers = 256;
 constexpr size_t vt340_registers = 16;
 
-// The band's sixel colours as registers: the screen's own colours (own) each its
-// own register, in the order first met; then the blends of smoothing, the
-// most used first, while registers last; a blend beyond them takes the
-// nearest register. dots become register numbers.
+// The band's sixel colours as registers, at most 256: black first where the
+// picture has a border, the screen's own colours (own) each its own
+// register, in the order first met; then the blends of smoothing, the most
+// used first, while registers last; a colour beyond them takes the nearest
+// register. dots become register numbers.
 static std::vector<uint32_t> registers_of(const std::vector<uint32_t>& rgb,
-                                          const std::vector<uint32_t>& own,
+                                          const std::vector<uint32_t>& own, bool black_first,
                                           std::vector<uint16_t>& dots) {
     std::unordered_map<uint32_t, uint32_t> uses;
     uses.reserve(own.size() * 4);
@@ -351,10 +352,16 @@ static std::vector<uint32_t> registers_of(const std::vector<uint32_t>& rgb,
     std::unordered_map<uint32_t, uint16_t> register_of;
     register_of.reserve(uses.size());
     std::vector<uint32_t> registers;
+    if (black_first) {
+        // The black around the picture, whatever else must share.
+        register_of[0] = 0;
+        registers.push_back(0);
+    }
     std::vector<uint32_t> sorted_own = own;
     std::sort(sorted_own.begin(), sorted_own.end());
     for (uint32_t c : rgb)
-        if (!register_of.count(c) && std::binary_search(sorted_own.begin(), sorted_own.end(), c)) {
+        if (registers.size() < sixel_registers && !register_of.count(c) &&
+            std::binary_search(sorted_own.begin(), sorted_own.end(), c)) {
             register_of[c] = static_cast<uint16_t>(registers.size());
             registers.push_back(c);
         }
@@ -364,8 +371,7 @@ static std::vector<uint32_t> registers_of(const std::vector<uint32_t>& rgb,
     std::sort(blends.begin(), blends.end(), [](const auto& x, const auto& y) {
         return x.first != y.first ? x.first > y.first : x.second < y.second;
     });
-    size_t budget = std::max(
-        registers.size(), registers.size() <= vt340_registers ? vt340_registers : sixel_registers);
+    size_t budget = registers.size() <= vt340_registers ? vt340_registers : sixel_registers;
     size_t taken = 0;
     for (; taken < blends.size() && registers.size() < budget; ++taken) {
         register_of[blends[taken].second] = static_cast<uint16_t>(registers.size());
@@ -557,7 +563,7 @@ static void append_band(const screen_image& image, const picture_place& place,
         std::sort(own.begin(), own.end());
         own.erase(std::unique(own.begin(), own.end()), own.end());
         std::vector<uint16_t> numbers;
-        std::vector<uint32_t> registers = registers_of(dots, own, numbers);
+        std::vector<uint32_t> registers = registers_of(dots, own, border, numbers);
         append_sixel(numbers, width, band_height, registers, out);
     } else {
         append_kitty(dots, width, band_height, place.columns, last - first + 1, out);
