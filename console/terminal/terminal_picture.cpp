@@ -516,6 +516,7 @@ static void append_kitty(const std::vector<uint32_t>& dots, int width, int heigh
 static void append_band(const screen_image& image, const picture_place& place,
                         picture_protocol protocol, int first, int last, std::string& out) {
     picture_scaling& s = scaling_of(image, place);
+    forget_rows(s.scaler); // its rows are of the last band's screen
     const picture_layout& layout = s.layout;
     int width = place.columns * place.cell_width;
     int band_top = first * place.cell_height;
