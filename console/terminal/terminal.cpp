@@ -76,9 +76,10 @@ struct display_state {
     bool cell_size_sane = true; // false: symbols, whatever the terminal speaks
     screen_snapshot snapshot;   // the machine's screen as this frame draws it
     bool drawn_as_picture = false;
-    bool double_width_lines = false; // the terminal has them
-    bool shown_wide = false;         // the lines are double-width now
-    terminal_grid shown;             // what the terminal shows in cells
+    bool double_width_lines = false;   // the terminal has them
+    bool shown_wide = false;           // 13h's lines are chosen by their rows now
+    std::vector<bool> shown_wide_rows; // which lines are double-width then
+    terminal_grid shown;               // what the terminal shows in cells
     bool shown_valid = false;
     screen_image image;
     screen_image sent; // the picture last sent in pixels
@@ -101,6 +102,10 @@ struct display_state {
     beep_listener beeps;
     std::string captured;     // what the programs wrote to standard output meanwhile
     screen_recorder recorder; // Ctrl-F6
+    bool marked = false;      // the last frame was drawn as recorder.running says
+    // The sign of a recording beside a picture, where it was written.
+    bool mark_drawn = false;
+    int mark_row = 0, mark_column = 0;
     // Lines for standard error once the terminal is given back (a recording
     // saved, or why not): the terminal has no place for them meanwhile.
     std::string said;
@@ -173,7 +178,7 @@ static void install_handlers() {
 // ---------------------------------------------------------------- frames
 
 static bool frame_wanted(const display_state& d, const machine& m) {
-    return d.redraw || snapshot_outdated(d.snapshot, m);
+    return d.redraw || snapshot_outdated(d.snapshot, m) || d.marked != d.recorder.running;
 }
 
 // What the answers say the terminal shows, taken once they are all in (the
@@ -219,12 +224,84 @@ static bool as_picture(const display_state& d, const screen_snapshot& s, picture
            place->rows * place->cell_height >= g.height;
 }
 
+// While Ctrl-F6 records, the terminal's top right corner (else its bottom
+// right) says so, in cells the PC's screen leaves free; where it takes them
+// all, only the line on standard error at the end tells.
+constexpr char recording_mark[] = " REC ";
+constexpr int recording_mark_width = sizeof recording_mark - 1;
+constexpr uint32_t recording_mark_ink = 0xFFFFFF, recording_mark_paper = 0xAA0000;
+
+// The mark's place on a terminal of columns x rows beside the PC's screen
+// at left, top, width x height cells; false where there is none.
+static bool mark_place(int columns, int rows, int left, int top, int width, int height, int* row,
+                       int* column) {
+    *column = columns - recording_mark_width;
+    if (*column < 0) return false;
+    bool beside = *column >= left + width;
+    for (int r : {0, rows - 1})
+        if (beside || r < top || r >= top + height) {
+            *row = r;
+            return true;
+        }
+    return false;
+}
+
+// The mark in the cells, beside the PC's screen as the layout puts it (on a
+// double-width line, as that line's layout does); its cells blank again once
+// the recording ends (a graphics screen's cells are kept from frame to frame).
+static void mark_cells(const display_state& d, const screen_layout& layout,
+                       const screen_layout& line_layout, const std::vector<bool>& wide_rows,
+                       video_mode mode, terminal_grid& grid) {
+    mode_geometry g = geometry_of(mode);
+    int row, column;
+    if (!layout.fits ||
+        !mark_place(grid.columns, grid.rows, layout.left, layout.top, g.columns * layout.cell_width,
+                    layout.shown_rows, &row, &column))
+        return;
+    if (wide_rows[static_cast<size_t>(row)]) {
+        column = grid.columns / 2 - recording_mark_width;
+        if (column < line_layout.left + g.columns) return;
+    }
+    for (int k = 0; k < recording_mark_width; ++k)
+        grid.at(row, column + k) = d.recorder.running
+                                       ? terminal_cell{static_cast<char32_t>(recording_mark[k]),
+                                                       recording_mark_ink, recording_mark_paper}
+                                       : terminal_cell{};
+}
+
+// The mark beside a picture, written or wiped as the recording goes.
+static void mark_picture(display_state& d, const picture_place& place, std::string& out) {
+    int row = 0, column = 0;
+    bool wanted = d.recorder.running && mark_place(d.columns, d.rows, place.left, place.top,
+                                                   place.columns, place.rows, &row, &column);
+    if (d.mark_drawn && (!wanted || row != d.mark_row || column != d.mark_column)) {
+        append_move(out, d.mark_row, d.mark_column);
+        out += "\x1b[0;40m"; // black, as around the picture
+        out.append(recording_mark_width, ' ');
+        out += "\x1b[0m";
+        d.mark_drawn = false;
+    }
+    if (wanted && !d.mark_drawn) {
+        append_move(out, row, column);
+        out += "\x1b[0;1;37;41m";
+        out += recording_mark;
+        out += "\x1b[0m";
+        d.mark_drawn = true;
+        d.mark_row = row;
+        d.mark_column = column;
+    }
+}
+
+// Where the terminal has double-width lines, mode 13h's rows of text alone
+// are such lines (a PC cell one of the line's cells, the text as wide as the
+// picture), and its rows with symbols single ones at two columns a PC cell,
+// so that a picture keeps the symbols' whole resolution.
 static void draw_cells(display_state& d, const screen_snapshot& s, std::string& out) {
     const machine& m = s.screen();
     bool wide = d.double_width_lines && s.mode == video_mode::mode_13h &&
                 d.columns >= 2 * geometry_of(s.mode).columns && d.rows >= fewest_rows;
     if (wide != d.shown_wide) {
-        // From single-width lines to double ones or back: all lines anew.
+        // From single-width lines to chosen ones or back: all lines anew.
         if (d.shown_wide)
             for (int r = 0; r < d.rows; ++r) {
                 append_move(out, r, 0);
@@ -234,38 +311,77 @@ static void draw_cells(display_state& d, const screen_snapshot& s, std::string& 
         d.shown_valid = false;
         d.shown_wide = wide;
     }
-    if (wide && !d.shown_valid)
-        for (int r = 0; r < d.rows; ++r) {
-            append_move(out, r, 0);
-            out += "\x1b#6";
-        }
-    int columns = wide ? d.columns / 2 : d.columns;
     terminal_grid grid;
-    blank_grid(grid, columns, d.rows);
-    screen_layout layout = layout_of(s.mode, columns, d.rows, wide);
+    blank_grid(grid, d.columns, d.rows);
+    screen_layout layout = layout_of(s.mode, d.columns, d.rows);
+    // The double-width lines' own layout, in their columns (half the terminal's).
+    screen_layout line_layout = layout_of(s.mode, d.columns / 2, d.rows, true);
+    std::vector<bool> wide_rows(static_cast<size_t>(d.rows), false);
     bool celled = false;
     if (!layout.fits) {
-        compose_notice(grid, columns, d.rows, geometry_of(s.mode).columns);
+        compose_notice(grid, d.columns, d.rows, geometry_of(s.mode).columns);
     } else if (s.mode == video_mode::text) {
         follow_rows(layout, lowest_text_row(m), s.cursor_visible ? s.cursor_row - 1 : -1);
         compose_text_mode(m, layout, grid);
     } else {
         int cell_height = geometry_of(s.mode).cell_height;
         render_screen(m, d.image);
-        follow_rows(layout, lowest_drawn_row(d.image, cell_height), -1);
+        int lowest = lowest_drawn_row(d.image, cell_height);
+        follow_rows(layout, lowest, -1);
+        follow_rows(line_layout, lowest, -1);
         // Rows whose dots stayed keep their cells: libchafa runs on the changed ones only.
-        bool same = d.celled_valid && d.shown_valid && d.shown.columns == columns &&
+        bool same = d.celled_valid && d.shown_valid && d.shown.columns == d.columns &&
                     d.shown.rows == d.rows && d.celled_layout == layout;
         if (same) grid.cells = d.shown.cells;
         std::vector<bool> rows =
             changed_text_rows(same ? &d.celled : nullptr, d.image, layout, cell_height);
-        compose_graphics_mode(d.image, s.mode, layout, rows, d.kind, grid);
+        if (wide) {
+            std::vector<bool> line_rows(rows.size(), false), symbol_rows(rows.size(), false);
+            for (int r = 0; r < layout.shown_rows; ++r) {
+                int row = layout.top + r;
+                bool text = text_only_row(d.image, s.mode, layout.first_row + r, d.kind);
+                wide_rows[static_cast<size_t>(row)] = text;
+                if (!rows[static_cast<size_t>(r)]) continue;
+                // The row's cells anew: a line that changes width keeps nothing.
+                for (int c = 0; c < d.columns; ++c) grid.at(row, c) = terminal_cell{};
+                (text ? line_rows : symbol_rows)[static_cast<size_t>(r)] = true;
+            }
+            compose_graphics_mode(d.image, s.mode, line_layout, line_rows, d.kind, grid);
+            compose_graphics_mode(d.image, s.mode, layout, symbol_rows, d.kind, grid);
+        } else {
+            compose_graphics_mode(d.image, s.mode, layout, rows, d.kind, grid);
+        }
         std::swap(d.celled, d.image);
         d.celled_layout = layout;
         celled = true;
     }
     d.celled_valid = celled;
-    append_grid_changes(d.shown_valid ? &d.shown : nullptr, grid, d.kind.depth, out);
+    mark_cells(d, layout, line_layout, wide_rows, s.mode, grid);
+    if (!wide) {
+        append_grid_changes(d.shown_valid ? &d.shown : nullptr, grid, d.kind.depth, out);
+    } else {
+        // Each line as wide as its row wants; one that changes width is sent
+        // again whole, up to its half where it became double.
+        terminal_grid before;
+        if (d.shown_valid) {
+            before = d.shown;
+        } else {
+            blank_grid(before, d.columns, d.rows);
+            before.cursor_row = -1;
+        }
+        constexpr terminal_cell unknown{U'\xFFFF', 0xFFFFFFFFu, 0xFFFFFFFFu};
+        d.shown_wide_rows.resize(static_cast<size_t>(d.rows), false);
+        for (int r = 0; r < d.rows; ++r) {
+            bool line_wide = wide_rows[static_cast<size_t>(r)];
+            if (d.shown_valid && d.shown_wide_rows[static_cast<size_t>(r)] == line_wide) continue;
+            append_move(out, r, 0);
+            out += line_wide ? "\x1b#6" : "\x1b#5";
+            for (int c = 0; c < d.columns; ++c)
+                before.at(r, c) = line_wide && c >= d.columns / 2 ? grid.at(r, c) : unknown;
+        }
+        d.shown_wide_rows = wide_rows;
+        append_grid_changes(&before, grid, d.kind.depth, out);
+    }
     d.shown = std::move(grid);
     d.shown_valid = true;
 }
@@ -311,6 +427,7 @@ static bool draw_frame(display_state& d, const machine& m) {
     std::string out;
     if (d.redraw) {
         out += "\x1b[0m\x1b[2J";
+        d.mark_drawn = false;
         if (d.protocol == picture_protocol::kitty) out += kitty_delete_all;
         d.shown_valid = d.sent_valid = false;
     }
@@ -329,8 +446,10 @@ static bool draw_frame(display_state& d, const machine& m) {
             // screen is black, as a PC's, not the terminal's own background.
             out += "\x1b[0;40m\x1b[2J\x1b[0m\x1b[?25l";
             d.shown_valid = false;
+            d.mark_drawn = false;
         }
         draw_picture(d, s, place, out);
+        mark_picture(d, place, out);
     } else {
         if (d.sent_valid) {
             out += "\x1b[0m\x1b[2J";
@@ -339,7 +458,9 @@ static bool draw_frame(display_state& d, const machine& m) {
             d.shown_valid = false;
         }
         draw_cells(d, s, out);
+        d.mark_drawn = false; // the cells hold the mark, if any
     }
+    d.marked = d.recorder.running;
     d.redraw = false;
     if (out.empty()) return true;
     if (send(out)) return true;

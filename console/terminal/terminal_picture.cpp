@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 #include <zlib.h>
 
 #include "code_page.h"
 #include "font.h"
 #include "palette.h"
+#include "picture_layout.h"
+#include "picture_scaler.h"
 
 // ---------------------------------------------------------------- glyphs
 
@@ -146,6 +149,29 @@ static ChafaCanvas* symbol_canvas_of(int columns, int rows, const terminal_kind&
     return symbols.canvas;
 }
 
+// The glyph a cell is shown as, or -1 for symbols: a glyph the console's
+// font lacks, or a block a one-byte set lacks, is drawn as symbols (a
+// VT100's stand-ins are ASCII art).
+static int shown_glyph(const screen_image& image, int cell_height, int row, int column,
+                       const terminal_kind& kind, int* color) {
+    int code = glyph_at(image, cell_height, row, column, color);
+    char32_t u = code >= 0 ? cp437_to_unicode(static_cast<uint8_t>(code)) : 0;
+    if (code >= 0 && !characters_have(u) &&
+        (kind.console_font ||
+         (kind.characters == character_set::locale_bytes && u >= 0x2580 && u < 0x25A0)))
+        return -1;
+    return code;
+}
+
+bool text_only_row(const screen_image& image, video_mode mode, int row, const terminal_kind& kind) {
+    mode_geometry g = geometry_of(mode);
+    for (int column = 0; column < g.columns; ++column) {
+        int color = 0;
+        if (shown_glyph(image, g.cell_height, row, column, kind, &color) < 0) return false;
+    }
+    return true;
+}
+
 void compose_graphics_mode(const screen_image& image, video_mode mode, const screen_layout& layout,
                            const std::vector<bool>& rows_wanted, const terminal_kind& kind,
                            terminal_grid& grid) {
@@ -159,14 +185,7 @@ void compose_graphics_mode(const screen_image& image, video_mode mode, const scr
         ChafaCanvas* canvas = nullptr;
         for (int column = 0; column < g.columns; ++column) {
             int color = 0;
-            int code = glyph_at(image, g.cell_height, row, column, &color);
-            // A glyph the console's font lacks, or a block a one-byte set
-            // lacks, is drawn as symbols (a VT100's stand-ins are ASCII art).
-            char32_t u = code >= 0 ? cp437_to_unicode(static_cast<uint8_t>(code)) : 0;
-            if (code >= 0 && !characters_have(u) &&
-                (kind.console_font ||
-                 (kind.characters == character_set::locale_bytes && u >= 0x2580 && u < 0x25A0)))
-                code = -1;
+            int code = shown_glyph(image, g.cell_height, row, column, kind, &color);
             int x = layout.left + column * layout.cell_width;
             if (code >= 0) {
                 for (int k = 0; k < layout.cell_width; ++k) {
@@ -240,12 +259,38 @@ picture_place place_picture(int columns, int rows, int cell_width, int cell_heig
     return place;
 }
 
-// The picture's dot rows that one of its cell rows shows.
-static void source_rows(const screen_image& image, const picture_place& place, int row, int* first,
-                        int* last) {
-    int height = place.rows * place.cell_height;
-    *first = row * place.cell_height * image.height / height;
-    *last = ((row + 1) * place.cell_height * image.height - 1) / height;
+// The picture in the place by the window's sharp rule: whole factors where
+// they fit, else the whole-factor enlargement smoothed to the size; black
+// around it. Kept while the place and the screen's size stay.
+struct picture_scaling {
+    int width = 0, height = 0; // the place, in dots
+    int source_width = 0, source_height = 0;
+    picture_layout layout{};
+    picture_scaler scaler;
+};
+static picture_scaling scaling;
+
+static picture_scaling& scaling_of(const screen_image& image, const picture_place& place) {
+    int width = place.columns * place.cell_width, height = place.rows * place.cell_height;
+    if (scaling.width != width || scaling.height != height || scaling.source_width != image.width ||
+        scaling.source_height != image.height) {
+        scaling.width = width;
+        scaling.height = height;
+        scaling.source_width = image.width;
+        scaling.source_height = image.height;
+        scaling.layout = layout_picture(width, height, image.width, image.height, false);
+        set_scaler(scaling.scaler, image.width, image.height, scaling.layout.width,
+                   scaling.layout.height, scaling.layout.scale_x, scaling.layout.scale_y);
+    }
+    return scaling;
+}
+
+// The picture's rows (within the layout) that dot rows first to last of the
+// place show; false when they are all border.
+static bool picture_rows_of(const picture_scaling& s, int first, int last, int* top, int* bottom) {
+    *top = std::max(first - s.layout.y, 0);
+    *bottom = std::min(last - s.layout.y, s.layout.height - 1);
+    return *top <= *bottom;
 }
 
 std::vector<bool> changed_picture_rows(const screen_image* before, const screen_image& now,
@@ -254,9 +299,16 @@ std::vector<bool> changed_picture_rows(const screen_image* before, const screen_
     if (!before || before->width != now.width || before->height != now.height ||
         std::memcmp(before->palette, now.palette, sizeof now.palette) != 0)
         return rows;
+    const picture_scaling& s = scaling_of(now, place);
     for (int r = 0; r < place.rows; ++r) {
-        int first, last;
-        source_rows(now, place, r, &first, &last);
+        int top, bottom;
+        rows[r] = false;
+        if (!picture_rows_of(s, r * place.cell_height, (r + 1) * place.cell_height - 1, &top,
+                             &bottom))
+            continue;
+        // The source rows those picture rows are made of, smoothing's neighbours too.
+        int first = s.scaler.y.first[static_cast<size_t>(top)];
+        int last = s.scaler.y.second[static_cast<size_t>(bottom)];
         size_t from = static_cast<size_t>(first) * now.width;
         size_t count = static_cast<size_t>(last - first + 1) * now.width;
         rows[r] = std::memcmp(&before->pixels[from], &now.pixels[from], count) != 0;
@@ -266,49 +318,128 @@ std::vector<bool> changed_picture_rows(const screen_image* before, const screen_
 
 // ---------------------------------------------------------------- sixels
 
-// A 6-bit component as the percentage a sixel colour register takes.
-static int percent_of(uint8_t component) {
-    return (component * 100 + dac_component_max / 2) / dac_component_max;
+// 0xRRGGBB as the colour a sixel register can hold: each component a
+// percentage, packed as the colour was.
+static uint32_t sixel_color_of(uint32_t c) {
+    auto percent = [](uint32_t component) { return (component * 100 + 127) / 255; };
+    return percent(c >> 16 & 255) << 16 | percent(c >> 8 & 255) << 8 | percent(c & 255);
 }
 
-// Indexed dots as one sixel image: a register for each colour used (in the
-// order first met, so that a screen of 16 colours needs 16 registers, all a
-// VT340 has), transparent where no bit is set (so rows below the last strip
-// are never painted), runs as repeats.
-static void append_sixel(const std::vector<uint8_t>& dots, int width, int height,
-                         const uint8_t (&palette)[256][3], std::string& out) {
-    int register_of[256];
-    std::fill(std::begin(register_of), std::end(register_of), -1);
-    int registers = 0;
+// Registers a sixel image may use: 256 on today's sixel terminals; a VT340
+// (xterm -ti vt340) has 16, so a screen of at most 16 colours keeps to 16.
+constexpr size_t sixel_registers = 256;
+constexpr size_t vt340_registers = 16;
+
+// The band's sixel colours as registers, at most 256: black first where the
+// picture has a border, the screen's own colours (own) each its own
+// register, in the order first met; then the blends of smoothing, the most
+// used first, while registers last; a colour beyond them takes the nearest
+// register. dots become register numbers.
+static std::vector<uint32_t> registers_of(const std::vector<uint32_t>& rgb,
+                                          const std::vector<uint32_t>& own, bool black_first,
+                                          std::vector<uint16_t>& dots) {
+    std::unordered_map<uint32_t, uint32_t> uses;
+    uses.reserve(own.size() * 4);
+    uint32_t last = 0xFFFFFFFFu;
+    uint32_t* count = nullptr;
+    for (uint32_t c : rgb) {
+        if (c != last) {
+            count = &uses[c];
+            last = c;
+        }
+        ++*count;
+    }
+    std::unordered_map<uint32_t, uint16_t> register_of;
+    register_of.reserve(uses.size());
+    std::vector<uint32_t> registers;
+    if (black_first) {
+        // The black around the picture, whatever else must share.
+        register_of[0] = 0;
+        registers.push_back(0);
+    }
+    std::vector<uint32_t> sorted_own = own;
+    std::sort(sorted_own.begin(), sorted_own.end());
+    for (uint32_t c : rgb)
+        if (registers.size() < sixel_registers && !register_of.count(c) &&
+            std::binary_search(sorted_own.begin(), sorted_own.end(), c)) {
+            register_of[c] = static_cast<uint16_t>(registers.size());
+            registers.push_back(c);
+        }
+    std::vector<std::pair<uint32_t, uint32_t>> blends; // uses, colour
+    for (auto& [c, n] : uses)
+        if (!register_of.count(c)) blends.emplace_back(n, c);
+    std::sort(blends.begin(), blends.end(), [](const auto& x, const auto& y) {
+        return x.first != y.first ? x.first > y.first : x.second < y.second;
+    });
+    size_t budget = registers.size() <= vt340_registers ? vt340_registers : sixel_registers;
+    size_t taken = 0;
+    for (; taken < blends.size() && registers.size() < budget; ++taken) {
+        register_of[blends[taken].second] = static_cast<uint16_t>(registers.size());
+        registers.push_back(blends[taken].second);
+    }
+    auto part = [](uint32_t c, int shift) { return static_cast<int>(c >> shift & 255); };
+    for (size_t i = taken; i < blends.size(); ++i) {
+        uint32_t c = blends[i].second;
+        size_t best = 0;
+        int best_distance = -1;
+        for (size_t k = 0; k < registers.size(); ++k) {
+            int distance = 0;
+            for (int shift : {16, 8, 0}) {
+                int d = part(c, shift) - part(registers[k], shift);
+                distance += d * d;
+            }
+            if (best_distance < 0 || distance < best_distance) {
+                best = k;
+                best_distance = distance;
+            }
+        }
+        register_of[c] = static_cast<uint16_t>(best);
+    }
+    dots.resize(rgb.size());
+    last = 0xFFFFFFFFu;
+    uint16_t number = 0;
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        if (rgb[i] != last) {
+            last = rgb[i];
+            number = register_of[last];
+        }
+        dots[i] = number;
+    }
+    return registers;
+}
+
+// Register-numbered dots as one sixel image (registers in sixel colours), transparent where no bit
+// is set (so rows below the last strip are never painted), runs as repeats.
+static void append_sixel(const std::vector<uint16_t>& dots, int width, int height,
+                         const std::vector<uint32_t>& registers, std::string& out) {
     char s[64];
     std::snprintf(s, sizeof s, "\x1bP0;1;0q\"1;1;%d;%d", width, height);
     out += s;
-    for (uint8_t c : dots)
-        if (register_of[c] < 0) {
-            register_of[c] = registers++;
-            std::snprintf(s, sizeof s, "#%d;2;%d;%d;%d", register_of[c], percent_of(palette[c][0]),
-                          percent_of(palette[c][1]), percent_of(palette[c][2]));
-            out += s;
-        }
+    for (size_t k = 0; k < registers.size(); ++k) {
+        uint32_t c = registers[k];
+        std::snprintf(s, sizeof s, "#%zu;2;%u;%u;%u", k, c >> 16 & 255, c >> 8 & 255, c & 255);
+        out += s;
+    }
     std::vector<uint8_t> bits(static_cast<size_t>(width));
+    std::vector<bool> used(registers.size());
     for (int top = 0; top < height; top += 6) {
         int strip = std::min(6, height - top);
-        bool used[256] = {};
+        std::fill(used.begin(), used.end(), false);
         for (int y = 0; y < strip; ++y)
             for (int x = 0; x < width; ++x)
                 used[dots[static_cast<size_t>(top + y) * width + x]] = true;
         bool first = true;
-        for (int c = 0; c < 256; ++c) {
+        for (size_t c = 0; c < registers.size(); ++c) {
             if (!used[c]) continue;
             std::fill(bits.begin(), bits.end(), 0);
             for (int y = 0; y < strip; ++y) {
-                const uint8_t* row = &dots[static_cast<size_t>(top + y) * width];
+                const uint16_t* row = &dots[static_cast<size_t>(top + y) * width];
                 for (int x = 0; x < width; ++x)
                     if (row[x] == c) bits[x] = static_cast<uint8_t>(bits[x] | 1 << y);
             }
             if (!first) out += '$';
             first = false;
-            std::snprintf(s, sizeof s, "#%d", register_of[c]);
+            std::snprintf(s, sizeof s, "#%zu", c);
             out += s;
             // Trailing empty columns are left out: the next colour starts anew.
             int end = width;
@@ -347,14 +478,17 @@ static void append_base64(const uint8_t* data, size_t size, std::string& out) {
     }
 }
 
-// Indexed dots as one kitty image over columns x rows cells: 24-bit colour,
+// 0xRRGGBB dots as one kitty image over columns x rows cells: 24-bit colour,
 // compressed, in chunks of the size the protocol allows; no answer asked
 // for, and the cursor left where it was.
-static void append_kitty(const std::vector<uint8_t>& dots, int width, int height, int columns,
-                         int rows, const uint8_t (&palette)[256][3], std::string& out) {
+static void append_kitty(const std::vector<uint32_t>& dots, int width, int height, int columns,
+                         int rows, std::string& out) {
     std::vector<uint8_t> rgb(dots.size() * 3);
-    for (size_t i = 0; i < dots.size(); ++i)
-        for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = widen_component(palette[dots[i]][k]);
+    for (size_t i = 0; i < dots.size(); ++i) {
+        rgb[i * 3] = static_cast<uint8_t>(dots[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(dots[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(dots[i]);
+    }
     uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
     std::vector<uint8_t> packed(packed_size);
     if (compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()),
@@ -377,27 +511,64 @@ static void append_kitty(const std::vector<uint8_t>& dots, int width, int height
     }
 }
 
-// Cell rows first to last of the picture as one image at their place,
-// scaled dot for dot (the nearest dot of the screen).
+// Cell rows first to last of the place as one image at their place: the
+// picture scaled by the sharp rule, black around it.
 static void append_band(const screen_image& image, const picture_place& place,
                         picture_protocol protocol, int first, int last, std::string& out) {
+    picture_scaling& s = scaling_of(image, place);
+    forget_rows(s.scaler); // its rows are of the last band's screen
+    const picture_layout& layout = s.layout;
     int width = place.columns * place.cell_width;
-    int height = place.rows * place.cell_height;
+    int band_top = first * place.cell_height;
     int band_height = (last - first + 1) * place.cell_height;
-    std::vector<uint8_t> dots(static_cast<size_t>(width) * band_height);
-    std::vector<int> source_x(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) source_x[x] = x * image.width / width;
-    for (int y = 0; y < band_height; ++y) {
-        int sy = (first * place.cell_height + y) * image.height / height;
-        const uint8_t* in = &image.pixels[static_cast<size_t>(sy) * image.width];
-        uint8_t* row = &dots[static_cast<size_t>(y) * width];
-        for (int x = 0; x < width; ++x) row[x] = in[source_x[x]];
+    std::vector<uint32_t> dots(static_cast<size_t>(width) * band_height, 0);
+    uint32_t colors[256];
+    for (int i = 0; i < 256; ++i)
+        colors[i] = static_cast<uint32_t>(widen_component(image.palette[i][0])) << 16 |
+                    static_cast<uint32_t>(widen_component(image.palette[i][1])) << 8 |
+                    widen_component(image.palette[i][2]);
+    int top, bottom;
+    bool border = layout.x > 0 || layout.width < width;
+    std::vector<uint32_t> own;
+    if (picture_rows_of(s, band_top, band_top + band_height - 1, &top, &bottom)) {
+        border = border || top - band_top + layout.y > 0 ||
+                 bottom + layout.y < band_top + band_height - 1;
+        uint32_t* at = &dots[static_cast<size_t>(top + layout.y - band_top) * width + layout.x];
+        scale_rows(s.scaler, image.pixels.data(), colors, top, bottom - top + 1, at,
+                   static_cast<size_t>(width));
+        if (protocol == picture_protocol::sixel) {
+            bool used[256] = {};
+            int from = s.scaler.y.first[static_cast<size_t>(top)];
+            int to = s.scaler.y.second[static_cast<size_t>(bottom)];
+            for (size_t i = static_cast<size_t>(from) * image.width;
+                 i < static_cast<size_t>(to + 1) * image.width; ++i)
+                used[image.pixels[i]] = true;
+            for (int i = 0; i < 256; ++i)
+                if (used[i]) own.push_back(colors[i]);
+        }
+    } else {
+        border = true;
     }
     append_move(out, place.top + first, place.left);
-    if (protocol == picture_protocol::sixel)
-        append_sixel(dots, width, band_height, image.palette, out);
-    else
-        append_kitty(dots, width, band_height, place.columns, last - first + 1, image.palette, out);
+    if (protocol == picture_protocol::sixel) {
+        if (border) own.push_back(0);
+        for (uint32_t& c : own) c = sixel_color_of(c);
+        uint32_t from = 0, to = sixel_color_of(0);
+        for (uint32_t& c : dots) {
+            if (c != from) {
+                from = c;
+                to = sixel_color_of(c);
+            }
+            c = to;
+        }
+        std::sort(own.begin(), own.end());
+        own.erase(std::unique(own.begin(), own.end()), own.end());
+        std::vector<uint16_t> numbers;
+        std::vector<uint32_t> registers = registers_of(dots, own, border, numbers);
+        append_sixel(numbers, width, band_height, registers, out);
+    } else {
+        append_kitty(dots, width, band_height, place.columns, last - first + 1, out);
+    }
 }
 
 int sixel_row_step(int cell_height) {

@@ -17,6 +17,9 @@ enum class picture_protocol { symbols, sixel, kitty };
 void compose_graphics_mode(const screen_image& image, video_mode mode, const screen_layout& layout,
                            const std::vector<bool>& rows_wanted, const terminal_kind& kind,
                            terminal_grid& grid);
+// Whether a text row (0-based) of the graphics mode is glyphs and blanks
+// alone, so that compose_graphics_mode draws no symbols on it.
+bool text_only_row(const screen_image& image, video_mode mode, int row, const terminal_kind& kind);
 // Which shown rows of the layout differ between two screens of the same
 // mode; all of them when there is no before or the colour tables differ.
 std::vector<bool> changed_text_rows(const screen_image* before, const screen_image& now,
@@ -46,7 +49,8 @@ int sixel_row_step(int cell_height);
 std::vector<bool> changed_picture_rows(const screen_image* before, const screen_image& now,
                                        const picture_place& place);
 // The picture's cell rows marked in rows, each run of them as one sixel or
-// kitty image at its place, scaled from image dot for dot. Sixel runs are
+// kitty image at its place, the screen laid out and scaled in the place by
+// the window's sharp rule, black around it. Sixel runs are
 // widened to whole steps of sixel_row_step rows.
 void append_picture_rows(const screen_image& image, const picture_place& place,
                          picture_protocol protocol, const std::vector<bool>& rows,

@@ -11,7 +11,7 @@
 #include "picture_layout.h"
 #include "render.h"
 #include "window_note.h"
-#include "window_scaler.h"
+#include "picture_scaler.h"
 
 // The hardware cursor as read once from the machine: the program's thread
 // writes those fields at any time.

@@ -45,11 +45,8 @@ static std::string joined(const std::vector<std::string>& rows) {
 
 // Whether a text row of mode 13h, as the front end lays it out, holds text.
 static bool holds(pty_terminal& t, const std::string& text) {
-    screen_layout layout = shown_layout(t, video_mode::mode_13h);
     for (int r = 0; r < 25; ++r)
-        if (t.row_text(layout.top + r, layout.left, 40, layout.cell_width).find(text) !=
-            std::string::npos)
-            return true;
+        if (shown_row(t, video_mode::mode_13h, r).find(text) != std::string::npos) return true;
     return false;
 }
 

@@ -2,13 +2,17 @@
 // wrote stay characters in their colour, everything else is block symbols;
 // and as sixels and kitty images, decoded here as a terminal would.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <zlib.h>
 
 #include "font.h"
 #include "palette.h"
+#include "picture_layout.h"
+#include "reference_scaler.h"
 #include "sixel_canvas.h"
 #include "terminal_picture.h"
 
@@ -138,20 +142,23 @@ static uint32_t rgb_of(const screen_image& image, int index) {
            static_cast<uint32_t>(widen_component(c[1])) << 8 | widen_component(c[2]);
 }
 
-static bool near_color(uint32_t a, uint32_t b) {
-    for (int shift : {16, 8, 0})
-        if (std::abs(static_cast<int>(a >> shift & 255) - static_cast<int>(b >> shift & 255)) > 2)
-            return false;
-    return true;
-}
-
-// What is wrong with the canvas against the image in the place: every dot
-// of the place the colour of the screen's dot under it (or of one beside it,
-// whichever way the scaling rounds), nothing painted outside; "" when right.
+// What is wrong with the canvas against the image in the place: the
+// picture where the sharp rule puts it, each dot as the test's own scaler
+// makes it (every dot of one screen dot's colour exactly, but for
+// colours_shared colours; blends within blend_tolerance, or unchecked where
+// it is negative), black around it, nothing painted outside; "" when right.
 static std::string canvas_wrong(const sixel_canvas& canvas, const screen_image& image,
-                                const picture_place& place) {
+                                const picture_place& place, double blend_tolerance = 4,
+                                int colours_shared = 0) {
     int x0 = place.left * place.cell_width, y0 = place.top * place.cell_height;
     int w = place.columns * place.cell_width, h = place.rows * place.cell_height;
+    picture_layout layout = layout_picture(w, h, image.width, image.height, false);
+    std::vector<uint32_t> source(image.pixels.size());
+    for (size_t i = 0; i < source.size(); ++i) source[i] = rgb_of(image, image.pixels[i]);
+    std::vector<uint32_t> shared; // own colours that took another's register
+    std::vector<reference_dot> want =
+        reference_picture(source, image.width, image.height, layout.width, layout.height,
+                          layout.scale_x, layout.scale_y);
     for (int y = 0; y < canvas.height; ++y)
         for (int x = 0; x < canvas.width; ++x) {
             uint32_t c = canvas.dots[static_cast<size_t>(y) * canvas.width + x];
@@ -163,16 +170,31 @@ static std::string canvas_wrong(const sixel_canvas& canvas, const screen_image& 
             }
             if (c == never_painted) return "a dot of the picture never painted" + at;
             if (c == background) return "a dot painted in the background" + at;
-            int sx = (x - x0) * image.width / w, sy = (y - y0) * image.height / h;
-            bool found = false;
-            for (int dy = -1; dy <= 1 && !found; ++dy)
-                for (int dx = -1; dx <= 1 && !found; ++dx) {
-                    int px = std::clamp(sx + dx, 0, image.width - 1);
-                    int py = std::clamp(sy + dy, 0, image.height - 1);
-                    found = near_color(
-                        c, rgb_of(image, image.pixels[static_cast<size_t>(py) * image.width + px]));
+            int px = x - x0 - layout.x, py = y - y0 - layout.y;
+            if (px < 0 || py < 0 || px >= layout.width || py >= layout.height) {
+                if (c != 0) return "a dot around the picture not black" + at;
+                continue;
+            }
+            const reference_dot& r = want[static_cast<size_t>(py) * layout.width + px];
+            if (r.pure && !near_reference(c, r, 2)) {
+                uint32_t colour = static_cast<uint32_t>(r.red) << 16 |
+                                  static_cast<uint32_t>(r.green) << 8 |
+                                  static_cast<uint32_t>(r.blue);
+                if (std::find(shared.begin(), shared.end(), colour) != shared.end()) continue;
+                if (static_cast<int>(shared.size()) < colours_shared) {
+                    shared.push_back(colour);
+                    continue;
                 }
-            if (!found) return "a dot of another colour" + at;
+            }
+            // A sixel register's percent is within 1.3 of a component.
+            if (r.pure ? !near_reference(c, r, 2)
+                       : blend_tolerance >= 0 && !near_reference(c, r, blend_tolerance)) {
+                char got[64];
+                std::snprintf(got, sizeof got, ": %06X, not %.0f %.0f %.0f", c, r.red, r.green,
+                              r.blue);
+                return std::string(r.pure ? "a dot of another colour" : "a blend too far off") +
+                       at + got;
+            }
         }
     return "";
 }
@@ -219,7 +241,11 @@ TEST(terminal_picture, sixels_paint_the_screen_exactly_and_updates_leave_no_band
         screen_image image = random_screen(320, 200, 256, 1);
         std::string out = whole_picture(image, place, picture_protocol::sixel);
         paint_sixels(out, term.cell_width, term.cell_height, canvas);
-        EXPECT_EQ(canvas_wrong(canvas, image, place), "");
+        // 256 colours' blends take more registers than there are: the
+        // blends are the nearest registers', the screen's own colours exact
+        // (but one, where the black around the picture takes a register).
+        EXPECT_LE(canvas.registers_used, 256);
+        EXPECT_EQ(canvas_wrong(canvas, image, place, -1, 1), "");
 
         // Updates of a few rows at a time, as the input row and the progress
         // bar change: only the changed rows are sent, and they leave no band.
@@ -232,7 +258,7 @@ TEST(terminal_picture, sixels_paint_the_screen_exactly_and_updates_leave_no_band
             out.clear();
             append_picture_rows(image, place, picture_protocol::sixel, rows, out);
             paint_sixels(out, term.cell_width, term.cell_height, canvas);
-            EXPECT_EQ(canvas_wrong(canvas, image, place), "");
+            EXPECT_EQ(canvas_wrong(canvas, image, place, -1), "");
             before = image;
         }
     }
@@ -240,14 +266,22 @@ TEST(terminal_picture, sixels_paint_the_screen_exactly_and_updates_leave_no_band
 
 TEST(terminal_picture, a_screen_of_sixteen_colours_needs_sixteen_sixel_registers) {
     // A VT340 (xterm -ti vt340) has 16 registers: the progress screen's
-    // yellow must be one of them.
-    screen_image image = random_screen(640, 480, 16, 2);
-    picture_place place = place_picture(100, 30, 8, 16);
-    std::string out = whole_picture(image, place, picture_protocol::sixel);
-    sixel_canvas canvas(800, 480);
-    paint_sixels(out, 8, 16, canvas);
-    EXPECT_LE(canvas.registers_used, 16);
-    EXPECT_EQ(canvas_wrong(canvas, image, place), "");
+    // yellow must be one of them, at whole factors (12h at 1x in 100 x 32
+    // cells of 8 x 16) and smoothed (13h in 100 x 30), blends and all.
+    const struct { int width, height, rows; } cases[] = {{640, 480, 32}, {320, 200, 30}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        screen_image image = random_screen(c.width, c.height, 16, 2);
+        // Black, as every screen of the programs has: the black around the
+        // picture needs no register of its own.
+        std::memset(image.palette[0], 0, 3);
+        picture_place place = place_picture(100, c.rows, 8, 16);
+        std::string out = whole_picture(image, place, picture_protocol::sixel);
+        sixel_canvas canvas(800, c.rows * 16);
+        paint_sixels(out, 8, 16, canvas);
+        EXPECT_LE(canvas.registers_used, 16);
+        EXPECT_EQ(canvas_wrong(canvas, image, place, -1), "");
+    }
 }
 
 // ---------------------------------------------------------------- kitty
@@ -273,23 +307,25 @@ static std::vector<uint8_t> from_base64(const std::string& s) {
     return out;
 }
 
-TEST(terminal_picture, kitty_images_carry_the_screen_exactly) {
-    screen_image image = random_screen(320, 200, 256, 3);
-    picture_place place = place_picture(100, 30, 8, 16);
-    std::string out = whole_picture(image, place, picture_protocol::kitty);
-    // One image: its keys, then chunks of at most 4096 bytes, the last m=0.
-    size_t at = out.find("\x1b_G");
-    ASSERT_NE(at, std::string::npos);
+// The one kitty image in out: its keys, then chunks of at most 4096 bytes,
+// the last m=0; its dots as 0xRRGGBB.
+struct kitty_picture {
     int width = 0, height = 0, columns = 0, rows = 0;
+    std::vector<uint32_t> dots;
+};
+static kitty_picture kitty_of(const std::string& out) {
+    kitty_picture k;
+    size_t at = out.find("\x1b_G");
+    EXPECT_NE(at, std::string::npos);
     std::string data;
     bool first = true, last = false;
     while (at != std::string::npos && !last) {
         size_t semicolon = out.find(';', at), end = out.find("\x1b\\", at);
-        ASSERT_LT(semicolon, end);
+        EXPECT_LT(semicolon, end);
         std::string keys = out.substr(at + 3, semicolon - at - 3);
         if (first) {
-            ASSERT_EQ(std::sscanf(keys.c_str(), "a=T,f=24,o=z,s=%d,v=%d,c=%d,r=%d", &width, &height,
-                                  &columns, &rows),
+            EXPECT_EQ(std::sscanf(keys.c_str(), "a=T,f=24,o=z,s=%d,v=%d,c=%d,r=%d", &k.width,
+                                  &k.height, &k.columns, &k.rows),
                       4)
                 << keys;
             first = false;
@@ -300,23 +336,114 @@ TEST(terminal_picture, kitty_images_carry_the_screen_exactly) {
         at = out.find("\x1b_G", end);
     }
     EXPECT_TRUE(last) << "no last chunk";
-    EXPECT_EQ(columns, place.columns);
-    EXPECT_EQ(rows, place.rows);
-    ASSERT_EQ(width, place.columns * 8);
-    ASSERT_EQ(height, place.rows * 16);
     std::vector<uint8_t> packed = from_base64(data);
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    std::vector<uint8_t> rgb(static_cast<size_t>(k.width) * k.height * 3);
     uLongf size = static_cast<uLongf>(rgb.size());
-    ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())),
+    EXPECT_EQ(uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())),
               Z_OK);
-    ASSERT_EQ(size, rgb.size());
-    sixel_canvas canvas(800, 480); // the same check as for sixels
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    EXPECT_EQ(size, rgb.size());
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        k.dots.push_back(static_cast<uint32_t>(rgb[i]) << 16 |
+                         static_cast<uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2]);
+    return k;
+}
+
+TEST(terminal_picture, kitty_images_carry_the_screen_exactly) {
+    screen_image image = random_screen(320, 200, 256, 3);
+    picture_place place = place_picture(100, 30, 8, 16);
+    kitty_picture k = kitty_of(whole_picture(image, place, picture_protocol::kitty));
+    EXPECT_EQ(k.columns, place.columns);
+    EXPECT_EQ(k.rows, place.rows);
+    ASSERT_EQ(k.width, place.columns * 8);
+    ASSERT_EQ(k.height, place.rows * 16);
+    ASSERT_EQ(k.dots.size(), static_cast<size_t>(k.width) * k.height);
+    sixel_canvas canvas(800, 480); // the same check as for sixels, blends and all
+    for (int y = 0; y < k.height; ++y)
+        for (int x = 0; x < k.width; ++x)
             canvas.paint(place.left * 8 + x, place.top * 16 + y,
-                         static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
-                             p[2]);
-        }
+                         k.dots[static_cast<size_t>(y) * k.width + x]);
     EXPECT_EQ(canvas_wrong(canvas, image, place), "");
+}
+
+// ---------------------------------------------------------------- the sharp rule
+
+// A screen of one-dot strokes, white on black, down every 7 dots and across
+// every 9 rows, above 10 black rows and a bar of 17 colours in its last 20
+// (more than a VT340's 16: the blends get registers of their own).
+static screen_image stroke_screen(int width, int height) {
+    screen_image image;
+    image.width = width;
+    image.height = height;
+    std::memset(image.palette, 0, sizeof image.palette);
+    image.palette[1][0] = image.palette[1][1] = image.palette[1][2] = 63;
+    for (int i = 0; i < 17; ++i) {
+        image.palette[2 + i][0] = static_cast<uint8_t>(i * 3);
+        image.palette[2 + i][1] = static_cast<uint8_t>(63 - i * 2);
+        image.palette[2 + i][2] = static_cast<uint8_t>(i * 37 % 64);
+    }
+    image.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.pixels[static_cast<size_t>(y) * width + x] =
+                y >= height - 20           ? static_cast<uint8_t>(2 + x * 17 / width)
+                : y >= height - 30         ? 0
+                : x % 7 == 3 || y % 9 == 4 ? 1
+                                           : 0;
+    return image;
+}
+
+// The white of the canvas's dots x0 to x1 on row y, in whole dots.
+static double ink_between(const sixel_canvas& canvas, int y, int x0, int x1) {
+    double ink = 0;
+    for (int x = x0; x <= x1; ++x)
+        ink += (canvas.dots[static_cast<size_t>(y) * canvas.width + x] >> 8 & 255) / 255.0;
+    return ink;
+}
+
+TEST(terminal_picture, pictures_keep_whole_factors_where_they_fit_and_strokes_where_none_does) {
+    const struct {
+        int columns, rows, cell_width, cell_height, width, height;
+        bool exact;
+    } cases[] = {
+        {100, 30, 8, 16, 320, 200, false}, // 584 x 432: 13h at 1 x 2, then smoothed
+        {200, 76, 8, 16, 320, 200, true},  // 1600 x 1200: 13h at 5 x 6
+        {100, 32, 8, 16, 640, 480, true},  // 12h at 1x
+        {160, 61, 8, 16, 640, 480, true},  // 12h at 2x
+        {120, 40, 9, 18, 640, 480, false}, // 936 x 702: 12h smoothed from 1x
+    };
+    for (auto& c : cases)
+        for (picture_protocol protocol : {picture_protocol::sixel, picture_protocol::kitty}) {
+            SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows) +
+                         (protocol == picture_protocol::sixel ? " sixel" : " kitty"));
+            screen_image image = stroke_screen(c.width, c.height);
+            picture_place place = place_picture(c.columns, c.rows, c.cell_width, c.cell_height);
+            ASSERT_TRUE(place.fits);
+            int w = place.columns * c.cell_width, h = place.rows * c.cell_height;
+            picture_layout layout = layout_picture(w, h, c.width, c.height, false);
+            EXPECT_EQ(layout.exact, c.exact);
+            std::string out = whole_picture(image, place, protocol);
+            sixel_canvas canvas(c.columns * c.cell_width, c.rows * c.cell_height);
+            if (protocol == picture_protocol::sixel) {
+                paint_sixels(out, c.cell_width, c.cell_height, canvas);
+            } else {
+                kitty_picture k = kitty_of(out);
+                ASSERT_EQ(k.width, w);
+                for (int y = 0; y < k.height; ++y)
+                    for (int x = 0; x < k.width; ++x)
+                        canvas.paint(place.left * c.cell_width + x, place.top * c.cell_height + y,
+                                     k.dots[static_cast<size_t>(y) * k.width + x]);
+            }
+            // Whole factors: every dot of a block the screen dot's own colour.
+            EXPECT_EQ(canvas_wrong(canvas, image, place), "");
+            // Each stroke down as wide as the factor across wherever it falls,
+            // 1.825 dots at 584 / 320, where nearest dots make it 1 or 2.
+            double across = static_cast<double>(layout.width) / c.width;
+            int x0 = place.left * c.cell_width + layout.x;
+            int y = place.top * c.cell_height + layout.y + (9 * layout.height) / c.height;
+            for (int stroke = 3; stroke + 4 < c.width; stroke += 7) {
+                int from = x0 + static_cast<int>(std::ceil((stroke - 3) * across));
+                int to = x0 + static_cast<int>(std::floor((stroke + 4) * across)) - 1;
+                EXPECT_NEAR(ink_between(canvas, y, from, to), across, 0.03) << "stroke " << stroke;
+            }
+        }
 }

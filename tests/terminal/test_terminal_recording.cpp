@@ -118,3 +118,52 @@ TEST(terminal_recording, ctrl_f6_twice_records_the_title_and_the_warning) {
     DGifCloseFile(title, &error);
     DGifCloseFile(gif, &error);
 }
+
+TEST(terminal_recording, a_corner_says_rec_while_it_records_and_nothing_stays) {
+    // The title and the warning as cells (13h on libvterm's double-width
+    // lines) and as sixels: the corner the PC's screen leaves free says REC
+    // from the first Ctrl-F6 to the second, over changing screens.
+    const struct {
+        answers answer;
+        const char* name;
+    } cases[] = {{answers::plain, "plain"}, {answers::sixel, "sixel"}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = fs::current_path() / "terminal-runs" / (std::string("mark-") + c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder / "home");
+        fs::copy_file(build_dir + "/rahvik.gif", folder / "rahvik.gif");
+        std::string home = (folder / "home").string();
+        pty_terminal t(100, 30, c.answer);
+        t.start(build_dir + "/rahvik", folder.string(),
+                {"TERM=xterm-256color", "COLORTERM=truecolor", "KOLIKKARI_FRONT_END=terminal",
+                 "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config"});
+        ASSERT_TRUE(
+            t.pump_until([&] { return t.output.find("\x1b[2J") != std::string::npos; }, 10000));
+        t.pump_for(1000);
+        auto marked = [&] {
+            return t.row_text(0).find("REC") != std::string::npos ||
+                   t.row_text(t.rows - 1).find("REC") != std::string::npos;
+        };
+        EXPECT_FALSE(marked()) << "a mark before any recording";
+        const std::string ctrl_f6 = "\x1b[17;5~";
+        t.send(ctrl_f6);
+        EXPECT_TRUE(t.pump_until(marked, 3000)) << "no mark on the title";
+        // The mark is in its corner, at the right end.
+        int row = t.row_text(0).find("REC") != std::string::npos ? 0 : t.rows - 1;
+        std::string text = t.row_text(row);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        EXPECT_EQ(text.size() >= 4 ? text.substr(text.size() - 4) : text, " REC") << text;
+        t.send(" ");
+        if (c.answer == answers::plain) {
+            EXPECT_TRUE(t.wait_for("File allocation table overloaded.", 10000));
+        }
+        t.pump_for(1500);
+        EXPECT_TRUE(marked()) << "no mark on the warning";
+        t.send(ctrl_f6);
+        EXPECT_TRUE(t.pump_until([&] { return !marked(); }, 3000)) << "the mark stayed";
+        t.send("\x1b\x11");
+        ASSERT_TRUE(t.wait_for_end(10000));
+        EXPECT_FALSE(t.shows("REC")) << "left behind after the end";
+    }
+}

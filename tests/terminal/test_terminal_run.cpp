@@ -11,11 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/ioctl.h>
 
+#include "picture_layout.h"
 #include "pty_terminal.h"
+#include "reference_scaler.h"
 #include "shown_layout.h"
 #include "sixel_canvas.h"
 #include "terminal_picture.h"
@@ -66,11 +69,8 @@ static std::vector<std::string> read_shot(const std::string& file) {
 
 // The mode's text rows as the terminal shows them, by the front end's layout.
 static std::vector<std::string> machine_rows(pty_terminal& t, video_mode mode) {
-    screen_layout layout = shown_layout(t, mode);
-    mode_geometry g = geometry_of(mode);
     std::vector<std::string> rows;
-    for (int r = 0; r < g.rows; ++r)
-        rows.push_back(t.row_text(layout.top + r, layout.left, g.columns, layout.cell_width));
+    for (int r = 0; r < geometry_of(mode).rows; ++r) rows.push_back(shown_row(t, mode, r));
     return rows;
 }
 
@@ -400,6 +400,97 @@ static std::string sixels_wrong(pty_terminal& t) {
     return "";
 }
 
+// A title of one-dot strokes for tauluri, written with giflib: white on black
+// down every 7 dots and across every 9 rows, black below them and a bar of
+// 17 colours in the last 20 rows. Its dots as 0xRRGGBB, as the PC shows them
+// (the DAC's 6 bits of each component, widened again).
+static std::vector<uint32_t> write_stroke_title(const std::string& file) {
+    constexpr int width = 320, height = 200;
+    GifColorType table[32] = {};
+    table[1] = {255, 255, 255};
+    for (int i = 0; i < 17; ++i)
+        table[2 + i] = {static_cast<GifByteType>(i * 12), static_cast<GifByteType>(252 - i * 8),
+                        static_cast<GifByteType>(i * 148 % 256)};
+    std::vector<GifByteType> dots(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            dots[static_cast<size_t>(y) * width + x] =
+                y >= height - 20           ? static_cast<GifByteType>(2 + x * 17 / width)
+                : y >= height - 30         ? 0
+                : x % 7 == 3 || y % 9 == 4 ? 1
+                                           : 0;
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(file.c_str(), false, &error);
+    EXPECT_NE(gif, nullptr);
+    ColorMapObject* map = GifMakeMapObject(32, table);
+    EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 8, 0, map), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr), GIF_OK);
+    for (int y = 0; y < height; ++y)
+        EXPECT_EQ(EGifPutLine(gif, &dots[static_cast<size_t>(y) * width], width), GIF_OK);
+    EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+    GifFreeMapObject(map);
+    auto shown = [](GifByteType c) {
+        uint32_t six = c / 4u;
+        return six << 2 | six >> 4;
+    };
+    std::vector<uint32_t> rgb;
+    for (GifByteType d : dots)
+        rgb.push_back(shown(table[d].Red) << 16 | shown(table[d].Green) << 8 |
+                      shown(table[d].Blue));
+    return rgb;
+}
+
+TEST(terminal_run, the_sixel_picture_keeps_whole_factors_where_they_fit_and_strokes_elsewhere) {
+    // 100 x 30 cells of 8 x 16: 576 x 432 dots, 13h at 1 x 2 then smoothed
+    // by area; 200 x 76: 1600 x 1200, 13h at 5 x 6, every dot a block.
+    const struct {
+        int columns, rows;
+        bool exact;
+    } cases[] = {{100, 30, false}, {200, 76, true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        pty_terminal t(c.columns, c.rows, answers::sixel);
+        std::string folder = run_folder("sixel-strokes-" + std::to_string(c.columns));
+        std::vector<uint32_t> title = write_stroke_title(folder + "/rahvik.gif");
+        t.start(build_dir + "/tauluri", folder, environment(false));
+        read_until(t, [&] {
+            size_t at = t.output.find("q\"1;1;");
+            return at != std::string::npos && t.output.find("\x1b\\", at) != std::string::npos;
+        });
+        picture_place place = place_picture(c.columns, c.rows, 8, 16);
+        int w = place.columns * 8, h = place.rows * 16;
+        picture_layout layout = layout_picture(w, h, 320, 200, false);
+        ASSERT_EQ(layout.exact, c.exact);
+        std::vector<reference_dot> want = reference_picture(
+            title, 320, 200, layout.width, layout.height, layout.scale_x, layout.scale_y);
+        sixel_canvas canvas(c.columns * 8, c.rows * 16);
+        paint_sixels(t.output, 8, 16, canvas);
+        int x0 = place.left * 8, y0 = place.top * 16;
+        int wrong = 0, blends = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t got = canvas.dots[static_cast<size_t>(y0 + y) * canvas.width + x0 + x];
+                int px = x - layout.x, py = y - layout.y;
+                bool around = px < 0 || py < 0 || px >= layout.width || py >= layout.height;
+                const reference_dot* r =
+                    around ? nullptr : &want[static_cast<size_t>(py) * layout.width + px];
+                if (r && !r->pure) ++blends;
+                // Black around; a sixel register's percent within 1.3 of a
+                // component, the blends' rounding within 2 more.
+                bool right = around ? got == 0 : near_reference(got, *r, r->pure ? 2 : 4);
+                if (!right && ++wrong <= 3)
+                    ADD_FAILURE() << "dot " << x << ", " << y << ": " << std::hex << got;
+            }
+        EXPECT_EQ(wrong, 0);
+        if (c.exact) {
+            EXPECT_EQ(blends, 0);
+        } else {
+            EXPECT_GT(blends, 0);
+        }
+        end_title(t);
+    }
+}
+
 TEST(terminal_run, the_sixels_of_each_screen_leave_no_band) {
     // 32 lines of 16 dots: mode 12h's 480 rows fit at 1x, so the welcome is sixels too.
     pty_terminal t(columns, 32, answers::sixel);
@@ -467,10 +558,10 @@ TEST(terminal_run, a_kitty_terminal_gets_the_picture_in_kitty_graphics) {
 // What is wrong with the picture as symbols: it should fill the layout's
 // block on a terminal of this size, and nothing beside it; "" when nothing.
 static std::string symbols_off_layout(pty_terminal& t) {
-    screen_layout layout = shown_layout(t, video_mode::mode_13h);
     int inside = 0, drawn = 0;
     for (int r = 0; r < t.rows; ++r)
         for (int c = 0; c < t.columns; ++c) {
+            screen_layout layout = shown_layout(t, video_mode::mode_13h, r);
             VTermScreenCell cell;
             vterm_screen_get_cell(t.screen, VTermPos{r, c}, &cell);
             bool in = r >= layout.top && r < layout.top + layout.shown_rows && c >= layout.left &&
@@ -557,13 +648,44 @@ TEST(terminal_run, mode_13h_uses_the_width_double_width_lines_as_the_terminal_an
         t.scripted_answer = c.replies;
         t.start(build_dir + "/rahvik", run_folder("wide"), environment(false));
         ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
+        t.pump_for(300);
+        // The title's rows of symbols are single lines at two columns a PC
+        // cell, each column its own symbol: the picture keeps its 80 columns
+        // (a double-width line would show 40 symbols twice as wide).
+        screen_layout wide_title = layout_of(video_mode::mode_13h, columns, lines);
+        int finer = 0;
+        for (int r = 0; r < 25; ++r) {
+            int line = wide_title.top + r;
+            std::string text = t.row_text(line, wide_title.left, 80);
+            if (text.find("▀") == std::string::npos && text.find("▄") == std::string::npos &&
+                text.find("▐") == std::string::npos && text.find("▌") == std::string::npos)
+                continue;
+            EXPECT_FALSE(double_width_line(t, line)) << "a picture row on a double-width line";
+            for (int k = 0; k < 40; ++k) {
+                VTermScreenCell a, b;
+                vterm_screen_get_cell(t.screen, VTermPos{line, wide_title.left + 2 * k}, &a);
+                vterm_screen_get_cell(t.screen, VTermPos{line, wide_title.left + 2 * k + 1}, &b);
+                if (a.chars[0] != b.chars[0]) {
+                    ++finer;
+                    break;
+                }
+            }
+        }
+        EXPECT_GT(finer, 10) << "rows of the picture at half its resolution\n"
+                             << joined(t.all_rows());
         t.send(" ");
         ASSERT_TRUE(comes_to_hold(t, video_mode::mode_13h, warning, 10000)) << joined(t.all_rows());
         EXPECT_EQ(double_width_lines_shown(t), c.double_width);
-        // Without double-width lines two columns a character: the picture
-        // and the text spread over 80 of the 100 columns.
-        screen_layout layout = shown_layout(t, video_mode::mode_13h);
-        EXPECT_EQ(layout.cell_width, c.double_width ? 1 : 2);
+        // The warning's text on a double-width line where the terminal has
+        // them; without, two columns a character: the picture and the text
+        // spread over 80 of the 100 columns.
+        for (int r = 0; r < 25; ++r)
+            if (shown_row(t, video_mode::mode_13h, r).find(warning) != std::string::npos) {
+                int line = shown_line(t, video_mode::mode_13h, r);
+                EXPECT_EQ(double_width_line(t, line), c.double_width);
+                EXPECT_EQ(shown_layout(t, video_mode::mode_13h, line).cell_width,
+                          c.double_width ? 1 : 2);
+            }
         if (!c.double_width) {
             bool spread = false;
             for (int r = 0; r < lines; ++r)

@@ -2,9 +2,9 @@
 // between enlarged dots otherwise, and the rows a changed dot row reaches.
 #include <gtest/gtest.h>
 
-#include "window_scaler.h"
+#include "picture_scaler.h"
 
-TEST(window_scaler, each_axis_copies_or_blends_neighbours) {
+TEST(picture_scaler, each_axis_copies_or_blends_neighbours) {
     struct {
         int source, target, factor;
         bool copies_only;
@@ -47,7 +47,7 @@ TEST(window_scaler, each_axis_copies_or_blends_neighbours) {
     }
 }
 
-TEST(window_scaler, rows_between_the_colours_of_their_dots) {
+TEST(picture_scaler, rows_between_the_colours_of_their_dots) {
     // Two dot rows, white over black, 4 dots wide, shown at 8 x 5: the
     // middle row blends, the others copy.
     const uint8_t pixels[8] = {1, 1, 1, 1, 0, 0, 0, 0};
@@ -70,4 +70,25 @@ TEST(window_scaler, rows_between_the_colours_of_their_dots) {
     rows_using(s, 1, 1, &top, &bottom);
     EXPECT_EQ(top, 2);
     EXPECT_EQ(bottom, 4);
+}
+
+TEST(picture_scaler, a_stroke_keeps_its_weight_wherever_it_falls) {
+    // Smoothed by area, each dot's shares over the pixels add up to the
+    // whole step, target / source: a one-dot stroke is never 1 pixel here
+    // and 2 there, as nearest dots would make it.
+    const struct {
+        int source, target, factor;
+    } cases[] = {{320, 576, 1}, {200, 432, 2}, {640, 936, 1}, {200, 1000, 4}};
+    for (const auto& c : cases) {
+        axis_map m = map_axis(c.source, c.target, c.factor);
+        std::vector<double> weight(static_cast<size_t>(c.source));
+        for (size_t i = 0; i < m.first.size(); ++i) {
+            weight[static_cast<size_t>(m.first[i])] += (256 - m.share[i]) / 256.0;
+            weight[static_cast<size_t>(m.second[i])] += m.share[i] / 256.0;
+        }
+        double step = static_cast<double>(c.target) / c.source;
+        for (int d = 0; d < c.source; ++d)
+            ASSERT_NEAR(weight[static_cast<size_t>(d)], step, 0.01)
+                << c.source << " to " << c.target << ", dot " << d;
+    }
 }

@@ -1,7 +1,8 @@
-#include "window_scaler.h"
+#include "picture_scaler.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 constexpr int full_share = 256;
 
@@ -11,15 +12,29 @@ axis_map map_axis(int source_size, int target_size, int factor) {
     m.second.resize(static_cast<size_t>(target_size));
     m.share.resize(static_cast<size_t>(target_size));
     factor = std::max(1, factor);
-    int enlarged = source_size * factor;
+    int64_t enlarged = static_cast<int64_t>(source_size) * factor;
     for (int i = 0; i < target_size; ++i) {
-        // Where the pixel's centre falls among the enlarged dots' centres.
-        double at = (i + 0.5) * enlarged / target_size - 0.5;
-        at = std::clamp(at, 0.0, static_cast<double>(enlarged - 1));
-        int low = static_cast<int>(at);
-        int high = std::min(low + 1, enlarged - 1);
-        int share = static_cast<int>(std::lround((at - low) * full_share));
-        int a = low / factor, b = high / factor;
+        int64_t low, high, share;
+        if (target_size >= enlarged) {
+            // The average of the enlarged dots the pixel covers (at most two,
+            // as the pixel is no wider than a dot): every dot keeps its
+            // weight, so a one-dot stroke is as wide wherever it falls. In
+            // units of 1 / target_size of an enlarged dot:
+            int64_t start = i * enlarged, end = start + enlarged;
+            low = start / target_size;
+            int64_t seam = (low + 1) * target_size;
+            high = std::min(low + 1, enlarged - 1);
+            share = end > seam ? ((end - seam) * full_share + enlarged / 2) / enlarged : 0;
+        } else {
+            // Made smaller: where the pixel's centre falls among the enlarged
+            // dots' centres.
+            double at = (i + 0.5) * static_cast<double>(enlarged) / target_size - 0.5;
+            at = std::clamp(at, 0.0, static_cast<double>(enlarged - 1));
+            low = static_cast<int64_t>(at);
+            high = std::min(low + 1, enlarged - 1);
+            share = std::lround((at - static_cast<double>(low)) * full_share);
+        }
+        int a = static_cast<int>(low / factor), b = static_cast<int>(high / factor);
         if (a == b || share == 0) {
             b = a;
             share = 0;

@@ -1,7 +1,9 @@
-// The screen's dots to the window's pixels, without SDL: each axis enlarged
+// The screen's dots to a picture's pixels (the window's, the terminal's
+// sixel and kitty pictures), as plain arithmetic: each axis enlarged
 // by its whole factor, and where that does not reach the picture's size,
-// smoothed the rest of the way (a linear blend of the enlarged dots, so only
-// the seams between dots are soft). Whole factors that fit exactly give
+// smoothed the rest of the way (each pixel the average of the enlarged dots
+// it covers, so only the pixels over a seam between two dots blend, and a
+// stroke keeps its weight). Whole factors that fit exactly give
 // nothing but copies.
 #pragma once
 
