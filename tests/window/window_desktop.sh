@@ -201,9 +201,14 @@ hundredths=$(identify -format '%T\n' "$gif" | awk '{ s += $1 } END { print s }')
 stop_rahvik
 
 # Ten minutes at most: with the clocks a hundred times as fast (libfaketime,
-# where installed), a recording left running ends by itself at 600.0 s.
+# where installed), a recording left running ends by itself at 600.0 s. Not
+# under the sanitizers: their thread interceptors and libfaketime's timed
+# waits together sometimes hand the futex a time it refuses, and glibc aborts
+# (the recorder's own limit is tested in both builds by front_end's tests).
 faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1) || true
-if [ -n "$faketime" ]; then
+if [ -n "${ASAN_OPTIONS:-}${TSAN_OPTIONS:-}" ]; then
+    echo "under the sanitizers: the 10-minute stop is tried in the normal build" >&2
+elif [ -n "$faketime" ]; then
     rm -rf "$folder"
     start_rahvik "$run/record-long" HOME="$home" XDG_CONFIG_HOME="$home/nowhere" \
         LD_PRELOAD="$faketime" FAKETIME="+0 x100"
