@@ -43,6 +43,10 @@ struct pty_terminal {
         w.ws_col = static_cast<unsigned short>(cols);
         w.ws_row = static_cast<unsigned short>(lines);
         openpty(&master, &slave, nullptr, nullptr, &w);
+        // Not inherited: a program that held its own terminal's master (or
+        // another test's) would never see the hangup when the test dies.
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        fcntl(slave, F_SETFD, FD_CLOEXEC);
         tcgetattr(slave, &before);
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
         vt = vterm_new(lines, cols);

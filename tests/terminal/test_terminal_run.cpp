@@ -243,6 +243,26 @@ TEST(terminal_run, signals_and_ctrl_alt_q_switch_the_machine_off) {
     }
 }
 
+// A terminal emulator closing its window closes the master: the programs
+// hear the hangup and end, whatever else the emulator had running.
+TEST(terminal_run, the_terminal_closed_ends_the_programs) {
+    pty_terminal other(columns, lines, answers::plain);
+    pty_terminal t(columns, lines, answers::plain);
+    t.start(build_dir + "/rahvik", run_folder("closed"), environment(false));
+    other.start(build_dir + "/rahvik", run_folder("closed-other"), environment(false));
+    ASSERT_TRUE(t.wait_for("▀", 10000)) << joined(t.all_rows());
+    close(t.master);
+    t.master = -1;
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 200 && ended == 0; ++i) {
+        ended = waitpid(t.pid, &status, WNOHANG);
+        if (ended == 0) usleep(50000);
+    }
+    ASSERT_EQ(ended, t.pid) << "rahvik is still running 10 s after its terminal closed";
+    t.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 TEST(terminal_run, a_crash_gives_the_terminal_back_and_ends_by_its_signal) {
     for (int signal : {SIGSEGV, SIGABRT}) {
         SCOPED_TRACE(strsignal(signal));
