@@ -16,7 +16,11 @@ const [build_dir, work_dir] = process.argv.slice(2).map((p) => path.resolve(p));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const firefox = child_process.execFileSync("sh", ["-c", "command -v firefox-esr || command -v firefox"],
                                            { encoding: "utf8" }).trim();
-const xdotool = (...args) => child_process.execFileSync("xdotool", args, { encoding: "utf8" }).trim();
+// Firefox and xdotool in a UTF-8 locale, as on a desktop: in the C locale
+// (ctest's, for a user with no LANG) the window's name "Kolikkari — Mozilla
+// Firefox" cannot be read back, and xdotool matches nothing.
+const utf8_env = { ...process.env, LC_ALL: "C.UTF-8" };
+const xdotool = (...args) => child_process.execFileSync("xdotool", args, { encoding: "utf8", env: utf8_env }).trim();
 
 async function until(what, check, timeout_ms) {
   for (const end = Date.now() + timeout_ms; Date.now() < end; await sleep(50)) if (await check()) return;
@@ -49,7 +53,7 @@ async function click(page, id) {
   fs.mkdirSync(profile, { recursive: true });
   fs.mkdirSync(downloads);
   const browser = await puppeteer.launch({
-    browser: "firefox", executablePath: firefox, headless: false, userDataDir: profile,
+    browser: "firefox", executablePath: firefox, headless: false, userDataDir: profile, env: utf8_env,
     // Saved without a question into the run's folder; the panel opens as it
     // does by default.
     extraPrefsFirefox: { "browser.download.dir": downloads, "browser.download.folderList": 2,
@@ -61,7 +65,16 @@ async function click(page, id) {
     await page.goto("file://" + path.join(build_dir, "web", "kolikkari.html"));
     await page.waitForFunction(() => window.kolikkari && kolikkari.running && "320x200" in kolikkari.size_ms,
                                { polling: 50, timeout: 20000 });
-    const window_id = xdotool("search", "--onlyvisible", "--name", "Kolikkari").split("\n")[0];
+    // The window may take its title, or be shown, after the page has run.
+    let window_id = "";
+    await until("Firefox's window named Kolikkari", () => {
+      try {
+        window_id = xdotool("search", "--onlyvisible", "--name", "Kolikkari").split("\n")[0];
+      } catch (e) {
+        return false; // xdotool fails while no window matches
+      }
+      return window_id !== "";
+    }, 15000);
     xdotool("windowfocus", "--sync", window_id);
     await until("the page has the keys", () => page.evaluate(() => document.hasFocus()), 5000);
 
