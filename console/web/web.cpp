@@ -47,6 +47,7 @@ struct page_display {
     uint8_t shown[most_pixels];
     uint8_t shown_palette[256][3] = {};
     uint8_t rgba[most_pixels * 4];
+    uint32_t colors[256] = {};             // the shown palette as RGBA words: set when it changes
     int changed_top = 0, changed_rows = 0; // the rows the last render changed
     page_text text;
     int layout[7] = {}; // the canvas's place: see web_layout
@@ -54,15 +55,18 @@ struct page_display {
 static page_display page;
 
 // Whether n bytes (a multiple of 8) are the same, eight at a time: the C
-// library's memcmp goes byte by byte, and a frame compares the whole screen.
+// library's memcmp goes byte by byte, and a frame compares every row that did
+// not change. The differences are gathered and tested once: a branch per
+// word made a render of the title a quarter slower (4.4 us in place of 3.5).
 static bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    uint64_t differ = 0;
     for (size_t at = 0; at < n; at += 8) {
         uint64_t x, y;
         std::memcpy(&x, a + at, 8);
         std::memcpy(&y, b + at, 8);
-        if (x != y) return false;
+        differ |= x ^ y;
     }
-    return true;
+    return differ == 0;
 }
 // Ctrl-Break twice within a second switches off, as in the window.
 static break_watch page_breaks;
@@ -113,18 +117,21 @@ EMSCRIPTEN_KEEPALIVE void web_render() {
         while (bottom > top && !row_differs(bottom - 1)) --bottom;
     }
     page.shown_pixels = n;
-    std::memcpy(page.shown_palette, image.palette, sizeof image.palette);
-    uint8_t colors[256][4];
-    for (int i = 0; i < 256; ++i) {
-        for (int c = 0; c < 3; ++c) colors[i][c] = widen_component(image.palette[i][c]);
-        colors[i][3] = 255;
+    if (whole) {
+        std::memcpy(page.shown_palette, image.palette, sizeof image.palette);
+        for (int i = 0; i < 256; ++i) {
+            uint8_t rgba[4] = {widen_component(image.palette[i][0]),
+                               widen_component(image.palette[i][1]),
+                               widen_component(image.palette[i][2]), 255};
+            std::memcpy(&page.colors[i], rgba, 4);
+        }
     }
     for (int y = top; y < bottom; ++y) {
         const uint8_t* from = row(y);
         size_t at = static_cast<size_t>(y) * width;
         std::memcpy(&page.shown[at], from, width);
         uint8_t* out = &page.rgba[at * 4];
-        for (size_t x = 0; x < width; ++x, out += 4) std::memcpy(out, colors[from[x]], 4);
+        for (size_t x = 0; x < width; ++x, out += 4) std::memcpy(out, &page.colors[from[x]], 4);
     }
     page.changed_top = top;
     page.changed_rows = bottom - top;
