@@ -60,10 +60,7 @@ void lay_out_screen(const screen_image& screen, uint8_t* picture) {
 }
 
 static void colors_of(const uint8_t (&palette)[256][3], uint32_t* colors) {
-    for (int i = 0; i < 256; ++i)
-        colors[i] = static_cast<uint32_t>(widen_component(palette[i][0])) << 16 |
-                    static_cast<uint32_t>(widen_component(palette[i][1])) << 8 |
-                    widen_component(palette[i][2]);
+    for (int i = 0; i < 256; ++i) colors[i] = rgb_of_dac(palette, i);
 }
 
 // Whether two pictures show the same colour at every pixel.

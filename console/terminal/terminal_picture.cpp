@@ -523,10 +523,7 @@ static void append_band(const screen_image& image, const picture_place& place,
     int band_height = (last - first + 1) * place.cell_height;
     std::vector<uint32_t> dots(static_cast<size_t>(width) * band_height, 0);
     uint32_t colors[256];
-    for (int i = 0; i < 256; ++i)
-        colors[i] = static_cast<uint32_t>(widen_component(image.palette[i][0])) << 16 |
-                    static_cast<uint32_t>(widen_component(image.palette[i][1])) << 8 |
-                    widen_component(image.palette[i][2]);
+    for (int i = 0; i < 256; ++i) colors[i] = rgb_of_dac(image.palette, i);
     int top, bottom;
     bool border = layout.x > 0 || layout.width < width;
     std::vector<uint32_t> own;

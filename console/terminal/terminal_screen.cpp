@@ -22,12 +22,6 @@ void blank_grid(terminal_grid& grid, int columns, int rows) {
     grid.cursor_row = grid.cursor_column = 0;
 }
 
-uint32_t rgb_of_dac(const uint8_t (&dac)[dac_entries][3], int index) {
-    const uint8_t* c = dac[index];
-    return static_cast<uint32_t>(widen_component(c[0])) << 16 |
-           static_cast<uint32_t>(widen_component(c[1])) << 8 | widen_component(c[2]);
-}
-
 // ---------------------------------------------------------------- characters
 
 // TERM names a VT100 or one of its kin: no colours, ASCII.

@@ -104,6 +104,3 @@ void compose_notice(terminal_grid& grid, int columns, int rows, int needed_colum
 void compose_text_mode(const machine& m, const screen_layout& layout, terminal_grid& grid);
 // The lowest text row (0-based) that is not blank, -1 for none.
 int lowest_text_row(const machine& m);
-
-// A colour of the machine's colour table as 0xRRGGBB.
-uint32_t rgb_of_dac(const uint8_t (&dac)[dac_entries][3], int index);

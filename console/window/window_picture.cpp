@@ -100,10 +100,7 @@ static bool fit_target(window_picture& p, bool* fresh) {
 static bool write_rows(window_picture& p, int top, int bottom) {
     const screen_image& image = p.image;
     uint32_t colors[dac_entries];
-    for (int i = 0; i < dac_entries; ++i)
-        colors[i] = static_cast<uint32_t>(widen_component(image.palette[i][0]) << 16 |
-                                          widen_component(image.palette[i][1]) << 8 |
-                                          widen_component(image.palette[i][2]));
+    for (int i = 0; i < dac_entries; ++i) colors[i] = rgb_of_dac(image.palette, i);
     forget_rows(p.scaler);
     const picture_layout& l = p.layout;
     size_t width = static_cast<size_t>(l.width);
