@@ -331,7 +331,7 @@ constexpr size_t sixel_registers = 256;
 constexpr size_t vt340_registers = 16;
 
 // The band's sixel colours as registers, at most 256: black first where the
-// picture has a border, the screen's own colours (own) each its own
+// picture has a border, the screen's own colours (own, sorted) each its own
 // register, in the order first met; then the blends of smoothing, the most
 // used first, while registers last; a colour beyond them takes the nearest
 // register. dots become register numbers.
@@ -357,11 +357,9 @@ static std::vector<uint32_t> registers_of(const std::vector<uint32_t>& rgb,
         register_of[0] = 0;
         registers.push_back(0);
     }
-    std::vector<uint32_t> sorted_own = own;
-    std::sort(sorted_own.begin(), sorted_own.end());
     for (uint32_t c : rgb)
         if (registers.size() < sixel_registers && !register_of.count(c) &&
-            std::binary_search(sorted_own.begin(), sorted_own.end(), c)) {
+            std::binary_search(own.begin(), own.end(), c)) {
             register_of[c] = static_cast<uint16_t>(registers.size());
             registers.push_back(c);
         }
