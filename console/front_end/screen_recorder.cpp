@@ -1,5 +1,6 @@
 #include "screen_recorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -143,6 +144,16 @@ void stop_recording(screen_recorder& r, uint64_t now_ms) {
         r.state->stop_at = hundredths_since(r, now_ms);
     }
     r.state->changed.notify_one();
+}
+
+void stop_if_longest(screen_recorder& r, uint64_t now_ms) {
+    if (r.running && past_longest(r, now_ms)) stop_recording(r, now_ms);
+}
+
+uint64_t recording_limit_wait(const screen_recorder& r, uint64_t now_ms, uint64_t wait) {
+    if (!r.running) return wait;
+    uint64_t stop = r.started_ms + longest_recording_ms;
+    return std::min(wait, stop > now_ms ? stop - now_ms : 0);
 }
 
 bool take_recording_outcome(screen_recorder& r, shot_outcome* outcome) {

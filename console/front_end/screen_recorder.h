@@ -36,6 +36,12 @@ void offer_screen(screen_recorder& r, const machine& screen, uint64_t now_ms);
 // The last screen is shown until now_ms (at most the 10 minutes' end); the
 // thread then finishes the file.
 void stop_recording(screen_recorder& r, uint64_t now_ms);
+// Stops a recording that has run its 10 minutes; the front end calls it at
+// each wake, and waits at most recording_limit_wait.
+void stop_if_longest(screen_recorder& r, uint64_t now_ms);
+// Milliseconds until a running recording's 10 minutes are up (0 once they
+// are), else the given wait.
+uint64_t recording_limit_wait(const screen_recorder& r, uint64_t now_ms, uint64_t wait);
 // The outcome, once: true when the recording has ended (finished or failed).
 bool take_recording_outcome(screen_recorder& r, shot_outcome* outcome);
 // At closing: stops a recording that runs, waits at most wait_ms for its

@@ -492,8 +492,7 @@ static void toggle_recording(display_state& d, uint64_t now) {
 
 // Takes a recording's outcome, and stops one that has run its length.
 static void look_at_recording(display_state& d, uint64_t now) {
-    if (d.recorder.running && now >= d.recorder.started_ms + longest_recording_ms)
-        stop_recording(d.recorder, now);
+    stop_if_longest(d.recorder, now);
     shot_outcome outcome;
     if (take_recording_outcome(d.recorder, &outcome)) say(d, outcome.said);
 }
@@ -529,11 +528,7 @@ static int wait_before_next_look(const display_state& d, const machine& m, uint6
         wait = std::min(wait, answer_watch_ms);
     if (pending_wait_ms(d.keys) >= 0)
         wait = std::min(wait, escape_deadline > now ? escape_deadline - now : 0);
-    if (d.recorder.running) {
-        uint64_t stop = d.recorder.started_ms + longest_recording_ms;
-        wait = std::min(wait, stop > now ? stop - now : 0);
-    }
-    return static_cast<int>(wait);
+    return static_cast<int>(recording_limit_wait(d.recorder, now, wait));
 }
 
 static void display_loop(display_state& d) {

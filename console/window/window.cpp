@@ -228,8 +228,7 @@ static void toggle_recording(display& d) {
 // Says how a recording went, as a shot is said.
 static void report_recording(display& d, uint64_t now) {
     shot_outcome outcome;
-    if (d.recorder.running && now >= d.recorder.started_ms + longest_recording_ms)
-        stop_recording(d.recorder, now);
+    stop_if_longest(d.recorder, now);
     if (!take_recording_outcome(d.recorder, &outcome)) return;
     std::fprintf(stderr, "%s: %s\n", program_name(), outcome.said.c_str());
     if (!d.holding) show_note(d, outcome.note, now + note_span_ms);
@@ -507,11 +506,7 @@ static uint64_t wait_before_next_look(const display& d, uint64_t now, uint64_t n
         wait = std::min(wait, cursor_blink_ms - now % cursor_blink_ms);
     if (next_frame > now && next_frame - now < wait) wait = next_frame - now;
     if (d.note_until > now) wait = std::min(wait, d.note_until - now);
-    if (d.recorder.running) {
-        uint64_t stop = d.recorder.started_ms + longest_recording_ms;
-        wait = std::min(wait, stop > now ? stop - now : 0);
-    }
-    return wait;
+    return recording_limit_wait(d.recorder, now, wait);
 }
 
 // Once the program has ended: whether the screen shows something the person
