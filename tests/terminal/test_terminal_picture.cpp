@@ -14,6 +14,7 @@
 #include "picture_layout.h"
 #include "reference_scaler.h"
 #include "sixel_canvas.h"
+#include "stroke_picture.h"
 #include "terminal_picture.h"
 
 // A mode 13h screen with 'K' and 'ä' in yellow at row 2, a cell of two
@@ -367,28 +368,18 @@ TEST(terminal_picture, kitty_images_carry_the_screen_exactly) {
 
 // ---------------------------------------------------------------- the sharp rule
 
-// A screen of one-dot strokes, white on black, down every 7 dots and across
-// every 9 rows, above 10 black rows and a bar of 17 colours in its last 20
-// (more than a VT340's 16: the blends get registers of their own).
+// A screen of one-dot strokes (stroke_picture.h).
 static screen_image stroke_screen(int width, int height) {
     screen_image image;
     image.width = width;
     image.height = height;
     std::memset(image.palette, 0, sizeof image.palette);
     image.palette[1][0] = image.palette[1][1] = image.palette[1][2] = 63;
-    for (int i = 0; i < 17; ++i) {
-        image.palette[2 + i][0] = static_cast<uint8_t>(i * 3);
-        image.palette[2 + i][1] = static_cast<uint8_t>(63 - i * 2);
-        image.palette[2 + i][2] = static_cast<uint8_t>(i * 37 % 64);
-    }
+    for (int i = 0; i < 17; ++i) stroke_bar_color(i, image.palette[2 + i]);
     image.pixels.resize(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.pixels[static_cast<size_t>(y) * width + x] =
-                y >= height - 20           ? static_cast<uint8_t>(2 + x * 17 / width)
-                : y >= height - 30         ? 0
-                : x % 7 == 3 || y % 9 == 4 ? 1
-                                           : 0;
+            image.pixels[static_cast<size_t>(y) * width + x] = stroke_dot(x, y, width, height);
     return image;
 }
 

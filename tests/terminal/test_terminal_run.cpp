@@ -21,6 +21,7 @@
 #include "reference_scaler.h"
 #include "shown_layout.h"
 #include "sixel_canvas.h"
+#include "stroke_picture.h"
 #include "terminal_picture.h"
 #include "terminal_screen.h"
 
@@ -420,25 +421,23 @@ static std::string sixels_wrong(pty_terminal& t) {
     return "";
 }
 
-// A title of one-dot strokes for tauluri, written with giflib: white on black
-// down every 7 dots and across every 9 rows, black below them and a bar of
-// 17 colours in the last 20 rows. Its dots as 0xRRGGBB, as the PC shows them
-// (the DAC's 6 bits of each component, widened again).
+// A title of one-dot strokes (stroke_picture.h) for tauluri, written with
+// giflib. Its dots as 0xRRGGBB, as the PC shows them (the DAC's 6 bits of each
+// component, widened again).
 static std::vector<uint32_t> write_stroke_title(const std::string& file) {
     constexpr int width = 320, height = 200;
     GifColorType table[32] = {};
     table[1] = {255, 255, 255};
-    for (int i = 0; i < 17; ++i)
-        table[2 + i] = {static_cast<GifByteType>(i * 12), static_cast<GifByteType>(252 - i * 8),
-                        static_cast<GifByteType>(i * 148 % 256)};
+    for (int i = 0; i < 17; ++i) {
+        uint8_t six[3];
+        stroke_bar_color(i, six);
+        table[2 + i] = {static_cast<GifByteType>(six[0] * 4), static_cast<GifByteType>(six[1] * 4),
+                        static_cast<GifByteType>(six[2] * 4)};
+    }
     std::vector<GifByteType> dots(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            dots[static_cast<size_t>(y) * width + x] =
-                y >= height - 20           ? static_cast<GifByteType>(2 + x * 17 / width)
-                : y >= height - 30         ? 0
-                : x % 7 == 3 || y % 9 == 4 ? 1
-                                           : 0;
+            dots[static_cast<size_t>(y) * width + x] = stroke_dot(x, y, width, height);
     int error = 0;
     GifFileType* gif = EGifOpenFileName(file.c_str(), false, &error);
     EXPECT_NE(gif, nullptr);
